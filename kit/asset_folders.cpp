@@ -1,0 +1,65 @@
+// Asset folder list and lookup; the executable's own "assets" folder joins on first use.
+// Relies on /proc/self/exe for the executable's location.
+#include "kit/asset_folders.h"
+
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace kit {
+
+namespace {
+
+std::vector<fs::path> folders;
+bool searchedBesideExecutable = false;
+
+void appendExecutableAssets() {
+  if (searchedBesideExecutable) return;
+  searchedBesideExecutable = true;
+  std::error_code ec;
+  fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path();
+  if (ec) return;
+  for (int up = 0; up <= 5 && !dir.empty(); ++up) {
+    fs::path candidate = dir / "assets";
+    if (fs::is_directory(candidate, ec)) {
+      folders.push_back(candidate);
+      return;
+    }
+    if (dir == dir.parent_path()) return;
+    dir = dir.parent_path();
+  }
+}
+
+}  // namespace
+
+void addAssetDirectory(const fs::path& folder) {
+  folders.push_back(folder);
+}
+
+const std::vector<fs::path>& assetDirectories() {
+  appendExecutableAssets();
+  return folders;
+}
+
+fs::path findAsset(const std::string& relativePath) {
+  std::error_code ec;
+  for (const fs::path& folder : assetDirectories()) {
+    fs::path candidate = folder / relativePath;
+    if (fs::exists(candidate, ec)) return candidate;
+  }
+  return {};
+}
+
+fs::path firstAssetDirectory() {
+  std::error_code ec;
+  for (const fs::path& folder : assetDirectories())
+    if (fs::is_directory(folder, ec)) return folder;
+  return fs::current_path(ec);
+}
+
+void resetAssetDirectories() {
+  folders.clear();
+  searchedBesideExecutable = true;
+}
+
+}  // namespace kit

@@ -1,0 +1,24 @@
+// The ordered list of asset folders and the lookup of relative asset paths in them.
+//
+// addAssetDirectory() appends a folder. The first lookup also appends the "assets" folder found
+// beside the executable or in up to five folders above it, after the folders added so far.
+// findAsset("x") gives folder/x for the first folder where that exists, or an empty path.
+// firstAssetDirectory() is the first listed folder that exists (the current directory when
+// none does): what the program writes itself (a new package, converted meshes) goes there.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+void addAssetDirectory(const std::filesystem::path& folder);
+const std::vector<std::filesystem::path>& assetDirectories();
+std::filesystem::path findAsset(const std::string& relativePath);
+std::filesystem::path firstAssetDirectory();
+
+// Forgets every folder, the one found beside the executable included. For tests.
+void resetAssetDirectories();
+
+}  // namespace kit

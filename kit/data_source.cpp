@@ -1,0 +1,43 @@
+// Buffer and file data sources, and the asset loader over the asset folders.
+// Relies on kit/asset_folders for the lookup.
+#include "kit/data_source.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "kit/asset_folders.h"
+
+namespace kit {
+
+DataSourceRef DataSource::fromBuffer(Buffer bytes, std::string filePathHint) {
+  auto source = std::make_shared<DataSource>();
+  source->bytes_ = std::move(bytes);
+  source->loaded_ = true;
+  source->hint_ = std::move(filePathHint);
+  return source;
+}
+
+DataSourceRef DataSource::fromPath(const std::filesystem::path& path) {
+  auto source = std::make_shared<DataSource>();
+  source->path_ = path;
+  source->hint_ = path.filename().string();
+  return source;
+}
+
+const Buffer& DataSource::buffer() {
+  if (!loaded_) {
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) throw AssetLoadExc("Cannot read " + path_.string());
+    bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    loaded_ = true;
+  }
+  return bytes_;
+}
+
+DataSourceRef loadAsset(const std::string& relativePath) {
+  std::filesystem::path path = findAsset(relativePath);
+  if (path.empty()) throw AssetLoadExc("Asset not found: " + relativePath);
+  return DataSource::fromPath(path);
+}
+
+}  // namespace kit

@@ -1,0 +1,20 @@
+// The asset package "tidal-embers.quon": one zlib-compressed stream per asset in a compound file,
+// refreshed from newer loose files. loadFromPackage() is how the whole program reads assets.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "kit/data_source.h"
+
+// Opens (or creates) the package; false when it could be neither opened nor created.
+bool openPackage(const std::string& fileName);
+// The asset's bytes, from the package or from its loose file; kit::AssetLoadExc when neither has
+// it.
+kit::DataSourceRef loadFromPackage(const std::string& assetName);
+// Reads the loose file (a script compiled to bytecode), stores it in the package and returns it.
+kit::DataSourceRef addToPackage(const std::string& assetName);
+// The loose file through the asset folders; kit::AssetLoadExc when absent.
+kit::DataSourceRef loadAssetFromDisk(const std::string& assetName);
+// Releases the package storage (the application's shutdown).
+void releasePackage();
