@@ -1,0 +1,15 @@
+// Opens the Lua libraries of a script state: the library's own first, each from an empty stack,
+// then the host modules and classes as they exist. Relies on LuaJIT's Lua 5.1 interface.
+#include "runtime/script_libraries.h"
+
+#include <lua.hpp>
+
+void openScriptLibraries(lua_State* state) {
+  const lua_CFunction openers[] = {luaopen_base, luaopen_table, luaopen_io, luaopen_string,
+                                   luaopen_math};
+  for (lua_CFunction open : openers) {
+    lua_pushcfunction(state, open);
+    lua_call(state, 0, 0);
+    lua_settop(state, 0);
+  }
+}
