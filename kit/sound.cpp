@@ -1,0 +1,333 @@
+// The output device and its streams: SDL2 audio mixes the playing streams on its own thread, and
+// the main thread reads positions and data under the device lock. Relies on sound_decode and
+// sound_spectrum for the PCM and its analysis.
+#include "kit/sound.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "kit/sound_pcm.h"
+
+namespace kit::sound {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kDeviceChannels = 2;
+constexpr int kDeviceBufferFrames = 1024;
+constexpr int kFftBins = 512;
+constexpr std::uint32_t kFloatBytesMask = 0x3FFFFFFF;
+
+struct Channel {
+  detail::Pcm pcm;
+  double cursor = 0.0;      // the next source frame handed to the device
+  double floorFrame = 0.0;  // the heard position never reaches back past the last seek or play
+  bool playing = false;
+  int frameBytes() const { return 2 * pcm.channels; }
+};
+
+struct Output {
+  SDL_AudioDeviceID device = 0;
+  int rate = 0;
+  bool running = false;
+  // Device frames handed over and not yet heard, as of heldAt; they drain in real time while
+  // the output runs.
+  double heldFrames = 0.0;
+  Clock::time_point heldAt;
+  std::map<Stream, std::unique_ptr<Channel>> channels;
+  Stream nextHandle = 1;
+};
+
+Output output;
+int lastError = kOk;
+
+bool fail(int code) {
+  lastError = code;
+  return false;
+}
+
+bool succeed() {
+  lastError = kOk;
+  return true;
+}
+
+// The callback runs with the device locked, so holding the lock keeps it away.
+struct DeviceLock {
+  explicit DeviceLock(SDL_AudioDeviceID id) : id_(id) { SDL_LockAudioDevice(id_); }
+  ~DeviceLock() { SDL_UnlockAudioDevice(id_); }
+  SDL_AudioDeviceID id_;
+};
+
+double heldNow(Clock::time_point now) {
+  if (!output.running) return output.heldFrames;
+  double drained = std::chrono::duration<double>(now - output.heldAt).count() * output.rate;
+  return std::max(0.0, output.heldFrames - drained);
+}
+
+double sourceStep(const Channel& c) {
+  return static_cast<double>(c.pcm.rate) / output.rate;
+}
+
+float sourceSample(const Channel& c, std::int64_t frame, int channel) {
+  frame = std::min(frame, c.pcm.frames() - 1);
+  int index = c.pcm.channels == 1 ? 0 : channel;
+  return c.pcm.samples[static_cast<std::size_t>(frame * c.pcm.channels + index)] / 32768.0f;
+}
+
+// Adds the channel into the device buffer, resampling linearly when the rates differ (at equal
+// rates the cursor stays on whole frames and the samples pass unchanged).
+void mixChannel(Channel& c, float* out, int frames) {
+  const double step = sourceStep(c);
+  const std::int64_t total = c.pcm.frames();
+  for (int i = 0; i < frames; ++i) {
+    auto frame = static_cast<std::int64_t>(c.cursor);
+    if (frame >= total) {
+      c.cursor = static_cast<double>(total);
+      return;
+    }
+    float frac = static_cast<float>(c.cursor - frame);
+    for (int ch = 0; ch < kDeviceChannels; ++ch) {
+      float a = sourceSample(c, frame, ch);
+      float b = frac > 0.0f ? sourceSample(c, frame + 1, ch) : a;
+      out[i * kDeviceChannels + ch] += a + (b - a) * frac;
+    }
+    c.cursor += step;
+  }
+}
+
+void mixCallback(void*, Uint8* bytes, int length) {
+  auto* out = reinterpret_cast<float*>(bytes);
+  int frames = length / static_cast<int>(kDeviceChannels * sizeof(float));
+  std::fill(out, out + frames * kDeviceChannels, 0.0f);
+  for (auto& entry : output.channels)
+    if (entry.second->playing) mixChannel(*entry.second, out, frames);
+  Clock::time_point now = Clock::now();
+  output.heldFrames = heldNow(now) + frames;
+  output.heldAt = now;
+}
+
+Channel* findChannel(Stream stream) {
+  if (!output.device) {
+    fail(kErrorInit);
+    return nullptr;
+  }
+  auto it = output.channels.find(stream);
+  if (it == output.channels.end()) {
+    fail(kErrorHandle);
+    return nullptr;
+  }
+  return it->second.get();
+}
+
+// The frame being heard now; call with the device locked.
+std::int64_t heardFrame(const Channel& c) {
+  double frame = c.cursor - heldNow(Clock::now()) * sourceStep(c);
+  frame = std::clamp(frame, c.floorFrame, static_cast<double>(c.pcm.frames()));
+  return static_cast<std::int64_t>(frame);
+}
+
+std::int64_t lockedHeardFrame(const Channel& c) {
+  DeviceLock lock(output.device);
+  return heardFrame(c);
+}
+
+int getFloatData(const Channel& c, float* out, std::uint32_t bytes) {
+  std::size_t count = bytes / sizeof(float);
+  std::size_t first = static_cast<std::size_t>(lockedHeardFrame(c) * c.pcm.channels);
+  std::size_t available = c.pcm.samples.size() - std::min(first, c.pcm.samples.size());
+  std::size_t copied = std::min(count, available);
+  for (std::size_t i = 0; i < copied; ++i) out[i] = c.pcm.samples[first + i] / 32768.0f;
+  std::fill(out + copied, out + count, 0.0f);
+  return static_cast<int>(copied * sizeof(float));
+}
+
+void closeDevice() {
+  if (output.device) SDL_CloseAudioDevice(output.device);
+  output.device = 0;
+  output.channels.clear();
+  output.running = false;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+}  // namespace
+
+bool init(int device, int frequency) {
+  if (output.device) return fail(kErrorAlready);
+  if (frequency <= 0 || device == 0 || device < kDefaultDevice) return fail(kErrorDevice);
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(kErrorDriver);
+  const char* name = nullptr;
+  if (device > 0) {
+    if (device > SDL_GetNumAudioDevices(0) || !(name = SDL_GetAudioDeviceName(device - 1, 0))) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return fail(kErrorDevice);
+    }
+  }
+  SDL_AudioSpec want{};
+  want.freq = frequency;
+  want.format = AUDIO_F32SYS;
+  want.channels = kDeviceChannels;
+  want.samples = kDeviceBufferFrames;
+  want.callback = mixCallback;
+  SDL_AudioSpec have{};
+  output.device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+  if (!output.device) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return fail(kErrorDevice);
+  }
+  output.rate = have.freq;
+  output.heldFrames = 0.0;
+  output.heldAt = Clock::now();
+  output.running = true;
+  SDL_PauseAudioDevice(output.device, 0);
+  return succeed();
+}
+
+bool free() {
+  if (!output.device) return fail(kErrorInit);
+  closeDevice();
+  return succeed();
+}
+
+bool start() {
+  if (!output.device) return fail(kErrorInit);
+  {
+    DeviceLock lock(output.device);
+    if (!output.running) output.heldAt = Clock::now();
+    output.running = true;
+  }
+  SDL_PauseAudioDevice(output.device, 0);
+  return succeed();
+}
+
+bool pause() {
+  if (!output.device) return fail(kErrorInit);
+  // Once the pause returns no callback runs, so what the device holds stays unheard.
+  SDL_PauseAudioDevice(output.device, 1);
+  DeviceLock lock(output.device);
+  output.heldFrames = heldNow(Clock::now());
+  output.running = false;
+  return succeed();
+}
+
+Stream createStream(const void* data, std::uint64_t offset, std::uint64_t length,
+                    std::uint32_t flags) {
+  if (!output.device) {
+    fail(kErrorInit);
+    return 0;
+  }
+  if (!data || length == 0 || (flags & ~kStreamPrescan)) {
+    fail(kErrorArgument);
+    return 0;
+  }
+  auto channel = std::make_unique<Channel>();
+  const auto* bytes = static_cast<const std::uint8_t*>(data) + offset;
+  int code = detail::decodeMp3(bytes, static_cast<std::size_t>(length), channel->pcm);
+  if (code != kOk) {
+    fail(code);
+    return 0;
+  }
+  Stream handle = output.nextHandle++;
+  if (output.nextHandle == 0) output.nextHandle = 1;
+  DeviceLock lock(output.device);
+  output.channels[handle] = std::move(channel);
+  succeed();
+  return handle;
+}
+
+bool freeStream(Stream stream) {
+  if (!findChannel(stream)) return false;
+  DeviceLock lock(output.device);
+  output.channels.erase(stream);
+  return succeed();
+}
+
+bool play(Stream stream, bool restart) {
+  Channel* c = findChannel(stream);
+  if (!c) return false;
+  DeviceLock lock(output.device);
+  if (restart) c->cursor = 0.0;
+  if (restart || !c->playing) c->floorFrame = c->cursor;
+  c->playing = true;
+  return succeed();
+}
+
+std::int64_t getPosition(Stream stream, std::uint32_t mode) {
+  Channel* c = findChannel(stream);
+  if (!c) return -1;
+  if (mode != kPosByte) {
+    fail(kErrorArgument);
+    return -1;
+  }
+  std::int64_t frame = lockedHeardFrame(*c);
+  succeed();
+  return frame * c->frameBytes();
+}
+
+bool setPosition(Stream stream, std::int64_t position, std::uint32_t mode) {
+  Channel* c = findChannel(stream);
+  if (!c) return false;
+  if (mode != kPosByte) return fail(kErrorArgument);
+  std::int64_t frame = std::clamp<std::int64_t>(position / c->frameBytes(), 0, c->pcm.frames());
+  DeviceLock lock(output.device);
+  // What the device still holds belongs to the old position; the new one is heard from now on.
+  c->cursor = static_cast<double>(frame);
+  c->floorFrame = c->cursor;
+  return succeed();
+}
+
+double bytesToSeconds(Stream stream, std::int64_t bytes) {
+  Channel* c = findChannel(stream);
+  if (!c) return -1.0;
+  succeed();
+  return static_cast<double>(bytes) / (static_cast<double>(c->frameBytes()) * c->pcm.rate);
+}
+
+std::int64_t secondsToBytes(Stream stream, double seconds) {
+  Channel* c = findChannel(stream);
+  if (!c) return -1;
+  double frames = seconds * c->pcm.rate;
+  if (!(std::fabs(frames) < 1e15)) {
+    fail(kErrorArgument);
+    return -1;
+  }
+  // The tolerance keeps a time made by bytesToSeconds() on its own frame.
+  auto whole = static_cast<std::int64_t>(std::floor(frames + 1e-6));
+  succeed();
+  return whole * c->frameBytes();
+}
+
+int getData(Stream stream, void* out, std::uint32_t request) {
+  Channel* c = findChannel(stream);
+  if (!c) return -1;
+  if (!out) {
+    fail(kErrorArgument);
+    return -1;
+  }
+  if (request == kDataFft1024) {
+    detail::spectrum1024(c->pcm, lockedHeardFrame(*c), static_cast<float*>(out));
+    succeed();
+    return kFftBins * static_cast<int>(sizeof(float));
+  }
+  if ((request & ~kFloatBytesMask) == kDataFloat) {
+    int bytes = getFloatData(*c, static_cast<float*>(out), request & kFloatBytesMask);
+    succeed();
+    return bytes;
+  }
+  {
+    fail(kErrorArgument);
+    return -1;
+  }
+}
+
+int errorCode() {
+  return lastError;
+}
+
+}  // namespace kit::sound

@@ -1,0 +1,88 @@
+// Decodes a whole MP3 held in memory into 16-bit PCM with mpg123, fed in steps so that the
+// decoder never copies the whole file. Relies on mpg123's gapless mode for the exact length.
+#include <mpg123.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "kit/sound.h"
+#include "kit/sound_pcm.h"
+
+namespace kit::sound::detail {
+
+namespace {
+
+constexpr std::size_t kFeedBytes = 64 * 1024;
+constexpr std::size_t kReadBytes = 256 * 1024;
+
+using Decoder = std::unique_ptr<mpg123_handle, decltype(&mpg123_delete)>;
+
+Decoder openDecoder() {
+  static std::once_flag once;
+  std::call_once(once, [] { mpg123_init(); });
+  int err = MPG123_OK;
+  Decoder decoder(mpg123_new(nullptr, &err), mpg123_delete);
+  if (!decoder) return decoder;
+  mpg123_handle* mh = decoder.get();
+  mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
+  // Only 16-bit output, at whatever rate and channel count the file has.
+  mpg123_format_none(mh);
+  const long* rates = nullptr;
+  std::size_t count = 0;
+  mpg123_rates(&rates, &count);
+  for (std::size_t i = 0; i < count; ++i)
+    mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+  if (mpg123_open_feed(mh) != MPG123_OK) decoder.reset();
+  return decoder;
+}
+
+}  // namespace
+
+int decodeMp3(const std::uint8_t* data, std::size_t size, Pcm& pcm) {
+  Decoder decoder = openDecoder();
+  if (!decoder) return kErrorMemory;
+  mpg123_handle* mh = decoder.get();
+  pcm = Pcm{};
+  try {
+    std::vector<unsigned char> chunk(kReadBytes);
+    std::size_t fed = 0;
+    for (;;) {
+      std::size_t done = 0;
+      int result = mpg123_read(mh, chunk.data(), chunk.size(), &done);
+      if (done && pcm.channels) {
+        const auto* first = reinterpret_cast<const std::int16_t*>(chunk.data());
+        pcm.samples.insert(pcm.samples.end(), first, first + done / sizeof(std::int16_t));
+      }
+      if (result == MPG123_NEW_FORMAT) {
+        long rate = 0;
+        int channels = 0, encoding = 0;
+        mpg123_getformat(mh, &rate, &channels, &encoding);
+        // A stream that changes its format midway ends where the change happens.
+        if (pcm.channels && (rate != pcm.rate || channels != pcm.channels)) break;
+        pcm.rate = static_cast<int>(rate);
+        pcm.channels = channels;
+      } else if (result == MPG123_NEED_MORE) {
+        if (fed == size) break;
+        std::size_t step = std::min(kFeedBytes, size - fed);
+        if (mpg123_feed(mh, data + fed, step) != MPG123_OK) return kErrorMemory;
+        fed += step;
+      } else if (result != MPG123_OK) {
+        // Damage after good frames keeps what decoded; damage before any is no MP3.
+        break;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    pcm = Pcm{};
+    return kErrorMemory;
+  }
+  if (pcm.frames() == 0) {
+    pcm = Pcm{};
+    return kErrorFormat;
+  }
+  pcm.samples.shrink_to_fit();
+  return kOk;
+}
+
+}  // namespace kit::sound::detail
