@@ -45,7 +45,8 @@ struct Output {
   Stream nextHandle = 1;
 };
 
-Output output;
+// Never destroyed: a process that exits without free() still has SDL's thread mixing from it.
+Output& output = *new Output;
 int lastError = kOk;
 
 bool fail(int code) {

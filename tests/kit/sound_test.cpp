@@ -120,31 +120,38 @@ TEST_F(SoundTest, BytesAndSecondsConvertExactlyAt44100) {
 }
 
 TEST_F(SoundTest, PositionHoldsWhilePausedAndAdvancesWhilePlaying) {
-  sound::Stream stream = openTone({500.0, 500.0, 0.5, 3.0});
-  ASSERT_NE(stream, 0u);
-  ASSERT_TRUE(sound::play(stream, false));
-  ASSERT_TRUE(sound::pause());
-  ASSERT_TRUE(sound::setPosition(stream, 176400));
-  EXPECT_EQ(sound::getPosition(stream), 176400);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  EXPECT_EQ(sound::getPosition(stream), 176400);
+  // At 48 kHz the device, opened at 44.1 kHz, resamples; positions stay in the stream's frames.
+  for (int rate : {kRate, 48000}) {
+    SCOPED_TRACE(rate);
+    sound::Stream stream = openTone({500.0, 500.0, 0.5, 3.0, rate});
+    ASSERT_NE(stream, 0u);
+    const std::int64_t oneSecond = sound::secondsToBytes(stream, 1.0);
+    ASSERT_EQ(oneSecond, rate * kFrameBytes);
+    ASSERT_TRUE(sound::play(stream, false));
+    ASSERT_TRUE(sound::pause());
+    ASSERT_TRUE(sound::setPosition(stream, oneSecond));
+    EXPECT_EQ(sound::getPosition(stream), oneSecond);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(sound::getPosition(stream), oneSecond);
 
-  auto started = std::chrono::steady_clock::now();
-  ASSERT_TRUE(sound::start());
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  std::int64_t heard = sound::getPosition(stream);
-  double elapsed =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  EXPECT_GT(heard, 176400);
-  // Never ahead of the wall clock: what the device still holds is not yet heard.
-  EXPECT_LE(heard, 176400 + static_cast<std::int64_t>(elapsed * kRate) * kFrameBytes);
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(sound::start());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    double heard = sound::bytesToSeconds(stream, sound::getPosition(stream)) - 1.0;
+    double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_GT(heard, 0.0);
+    // Never ahead of the wall clock: what the device still holds is not yet heard.
+    EXPECT_LE(heard, elapsed + 0.001);
 
-  // Seeks out of range land on the ends.
-  ASSERT_TRUE(sound::pause());
-  ASSERT_TRUE(sound::setPosition(stream, -4000));
-  EXPECT_EQ(sound::getPosition(stream), 0);
-  ASSERT_TRUE(sound::setPosition(stream, sound::secondsToBytes(stream, 60.0)));
-  EXPECT_EQ(sound::getPosition(stream), sound::secondsToBytes(stream, 3.0));
+    // Seeks out of range land on the ends.
+    ASSERT_TRUE(sound::pause());
+    ASSERT_TRUE(sound::setPosition(stream, -4000));
+    EXPECT_EQ(sound::getPosition(stream), 0);
+    ASSERT_TRUE(sound::setPosition(stream, 60 * oneSecond));
+    EXPECT_EQ(sound::getPosition(stream), 3 * oneSecond);
+    ASSERT_TRUE(sound::free());
+  }
 }
 
 TEST_F(SoundTest, FloatDataIsZeroPastTheEnd) {
