@@ -1,0 +1,145 @@
+// The voxel grid's life, its soft balls and its separable box blur.
+// Plain loops over the byte cells; the blur keeps one running sum per line.
+#include "geometry/voxel_grid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+VoxelGrid* createVoxelGrid(std::int32_t nx, std::int32_t ny, std::int32_t nz) {
+  auto* grid = new VoxelGrid();
+  grid->nx = std::max(nx, 0);
+  grid->ny = std::max(ny, 0);
+  grid->nz = std::max(nz, 0);
+  try {
+    grid->cells.assign(std::size_t(grid->nx) * std::size_t(grid->ny) * std::size_t(grid->nz), 0);
+  } catch (...) {
+    delete grid;
+    throw;
+  }
+  return grid;
+}
+
+void destroyVoxelGrid(VoxelGrid* grid) {
+  delete grid;
+}
+
+namespace {
+
+// The cells visited on one axis: lo <= i < hi, both clamped to [0, n - 1].
+void ballSpan(float c, float r, std::int32_t n, std::int32_t& lo, std::int32_t& hi) {
+  lo = hi = 0;
+  if (n <= 0) return;
+  const float last = float(n - 1);
+  // Clamping in float first keeps far-away or NaN balls from overflowing the conversion.
+  auto clampToGrid = [last](float v) { return v >= 0.0f ? std::min(v, last) : 0.0f; };
+  lo = std::int32_t(clampToGrid(std::floor(c - 1.5f * r)));
+  hi = std::int32_t(clampToGrid(std::ceil(c + 1.5f * r)));
+}
+
+// floor(S / w) for the window sums of a pass, by a multiply where that is exact: with
+// m = ceil(2^32 / w) the product's error stays below S / 2^32, which cannot cross the next
+// integer while S * w < 2^32; S is at most 255 w.
+struct WindowDivider {
+  explicit WindowDivider(std::uint32_t w)
+      : window(w),
+        multiplier(((std::uint64_t(1) << 32) + w - 1) / w),
+        exact(255ull * w * w < (std::uint64_t(1) << 32)) {}
+  std::uint8_t operator()(std::uint32_t sum) const {
+    return std::uint8_t(exact ? (sum * multiplier) >> 32 : sum / window);
+  }
+  std::uint32_t window;
+  std::uint64_t multiplier;
+  bool exact;
+};
+
+// One box-filter pass with periodic ends. The buffer holds `groups` blocks, `groupStride` apart;
+// in each, `lanes` neighbouring lines (1 apart) run along the axis with `stride` between cells.
+// Walking the lanes side by side keeps every memory access sequential whatever the axis.
+void boxPass(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t r, std::int32_t length,
+             std::int64_t stride, std::int64_t lanes, std::int64_t groups,
+             std::int64_t groupStride) {
+  if (length <= 0 || lanes <= 0) return;
+  const std::int64_t L = length;
+  // Past the line's length the window would only wrap onto itself again (and a huge radius from
+  // a script would overflow the sum); the longest radius a line has stands in for it.
+  const std::int64_t radius = std::min<std::int64_t>(r, L - 1);
+  const WindowDivider divide(std::uint32_t(2 * radius + 1));
+  auto wrap = [L](std::int64_t k) { return ((k % L) + L) % L; };
+  std::vector<std::uint32_t> sums(static_cast<std::size_t>(lanes));
+  for (std::int64_t group = 0; group < groups; ++group) {
+    const std::uint8_t* s = src + group * groupStride;
+    std::uint8_t* d = dst + group * groupStride;
+    std::fill(sums.begin(), sums.end(), 0u);
+    for (std::int64_t k = -radius; k <= radius; ++k) {
+      const std::uint8_t* row = s + wrap(k) * stride;
+      for (std::int64_t x = 0; x < lanes; ++x) sums[x] += row[x];
+    }
+    for (std::int64_t x = 0; x < lanes; ++x) d[x] = divide(sums[x]);
+    // The cells entering and leaving the window, stepped along with it.
+    std::int64_t in = wrap(1 + radius), out = wrap(-radius);
+    for (std::int64_t l = 1; l < L; ++l) {
+      const std::uint8_t* add = s + in * stride;
+      const std::uint8_t* sub = s + out * stride;
+      std::uint8_t* row = d + l * stride;
+      for (std::int64_t x = 0; x < lanes; ++x) {
+        sums[x] = sums[x] + add[x] - sub[x];
+        row[x] = divide(sums[x]);
+      }
+      if (++in == L) in = 0;
+      if (++out == L) out = 0;
+    }
+  }
+}
+
+}  // namespace
+
+void VoxelGrid::addBall(const glm::vec3& center, const glm::vec3& radii) {
+  std::int32_t x0, x1, y0, y1, z0, z1;
+  ballSpan(center.x, radii.x, nx, x0, x1);
+  ballSpan(center.y, radii.y, ny, y0, y1);
+  ballSpan(center.z, radii.z, nz, z0, z1);
+  const float kx = 1.0f / (radii.x * radii.x);
+  const float ky = 1.0f / (radii.y * radii.y);
+  const float kz = 1.0f / (radii.z * radii.z);
+  const float core = 1.0f - falloff;
+  for (std::int32_t z = z0; z < z1; ++z) {
+    for (std::int32_t y = y0; y < y1; ++y) {
+      std::uint8_t* row = &cells[(std::size_t(z) * ny + y) * nx];
+      for (std::int32_t x = x0; x < x1; ++x) {
+        const float dx = float(x) - center.x, dy = float(y) - center.y, dz = float(z) - center.z;
+        const float q = dx * dx * kx + dy * dy * ky + dz * dz * kz;
+        const float d = (std::sqrt(q) - core) / (1.0f - core);
+        // A NaN distance (falloff 0 at the core's rim, for instance) counts as outside the shell.
+        const float t = std::isnan(d) ? 1.0f : std::min(std::max(d, 0.0f), 1.0f);
+        const float w = std::max(1.0f - (3.0f - 2.0f * t) * t * t, 0.0f);
+        const float sum = w * 255.0f + float(row[x]);
+        row[x] = std::uint8_t(std::min(255.0f, std::max(0.0f, std::trunc(sum))));
+      }
+    }
+  }
+}
+
+void VoxelGrid::blurX(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t r) const {
+  boxPass(src, dst, r, nx, 1, 1, std::int64_t(ny) * nz, nx);
+}
+
+void VoxelGrid::blurY(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t r) const {
+  boxPass(src, dst, r, ny, nx, nx, nz, std::int64_t(nx) * ny);
+}
+
+void VoxelGrid::blurZ(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t r) const {
+  boxPass(src, dst, r, nz, std::int64_t(nx) * ny, nx, ny, nx);
+}
+
+void VoxelGrid::blur(std::uint32_t r) {
+  std::vector<std::uint8_t> temp(cells.size());
+  blurX(cells.data(), temp.data(), r);
+  blurY(temp.data(), cells.data(), r);
+  blurZ(cells.data(), temp.data(), r);
+  if (!cells.empty()) std::memcpy(cells.data(), temp.data(), temp.size());
+}
+
+void VoxelGrid::clear() {
+  std::fill(cells.begin(), cells.end(), std::uint8_t(0));
+}
