@@ -4,12 +4,19 @@
 
 #include <lua.hpp>
 
+#include "runtime/lua_modules.h"
+
 void openScriptLibraries(lua_State* state) {
   const lua_CFunction openers[] = {luaopen_base, luaopen_table, luaopen_io, luaopen_string,
                                    luaopen_math};
   for (lua_CFunction open : openers) {
     lua_pushcfunction(state, open);
     lua_call(state, 0, 0);
+    lua_settop(state, 0);
+  }
+  const lua_CFunction modules[] = {openAppModule, openAudioModule, openParamsModule};
+  for (lua_CFunction open : modules) {
+    open(state);
     lua_settop(state, 0);
   }
 }

@@ -1,0 +1,33 @@
+// The host modules of every script state (app, audio, noise, params, vox) and the shared state
+// behind them. Relies on the music clock, parameter sets, kit::Perlin and the voxel grid.
+//
+// Each opener registers its functions into the global table of its name (reusing one that
+// exists) and leaves that table on the stack; openScriptLibraries calls them in the order below.
+// Scripts reach their parameter set through the light userdata global "_params_"; a vox object is
+// a full userdata holding one VoxelGrid* under the registry metatable "aw.vox".
+#pragma once
+
+struct lua_State;
+namespace kit {
+class Perlin;
+}
+
+int openAppModule(lua_State* state);
+int openAudioModule(lua_State* state);
+int openNoiseModule(lua_State* state);
+int openParamsModule(lua_State* state);
+int openVoxModule(lua_State* state);
+
+// The second value of the last Gaussian pair, waiting for the next draw; shared by every script.
+struct GaussianSpare {
+  bool held = false;
+  float value = 0.0f;
+};
+extern GaussianSpare gaussianSpare;
+
+// One standard normal number (Marsaglia's polar method on kit::sharedRand()): a pair per accepted
+// draw, the spare handed out by the next call.
+float nextGaussian();
+
+// The noise of every script: 4 octaves, seed 532; noise.fbm changes its octave count for good.
+extern kit::Perlin noisePerlin;

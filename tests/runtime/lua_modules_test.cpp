@@ -1,0 +1,321 @@
+// The host modules as scripts see them: app, audio, noise, params and vox, and the float3
+// convention. Relies on bare Lua states opened like a script's, with a minimal float3 of our own.
+#include "runtime/lua_modules.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <lua.hpp>
+#include <sstream>
+#include <string>
+
+#include "kit/asset_folders.h"
+#include "kit/console.h"
+#include "kit/rand.h"
+#include "runtime/lua_float3.h"
+#include "runtime/music.h"
+#include "runtime/params.h"
+#include "runtime/script_libraries.h"
+
+namespace {
+
+constexpr const char* kFloat3 = "function float3(x, y, z) return {x = x, y = y, z = z} end";
+
+// A script's state without the Script host: the libraries and modules, float3 when asked for.
+class LuaState {
+ public:
+  explicit LuaState(bool withFloat3 = true) : state(luaL_newstate()) {
+    openScriptLibraries(state);
+    if (withFloat3) {
+      EXPECT_EQ(run(kFloat3), "");
+    }
+  }
+  ~LuaState() { lua_close(state); }
+  LuaState(const LuaState&) = delete;
+  LuaState& operator=(const LuaState&) = delete;
+
+  // Runs the chunk protected; "" when it succeeds (its results then lie on the stack), else the
+  // error message.
+  std::string run(const std::string& chunk, int results = 0) {
+    if (luaL_loadstring(state, chunk.c_str()) || lua_pcall(state, 0, results, 0)) {
+      std::string message = lua_tostring(state, -1);
+      lua_pop(state, 1);
+      return message;
+    }
+    return "";
+  }
+  double number(const std::string& expression) {
+    EXPECT_EQ(run("return " + expression, 1), "") << expression;
+    double value = lua_tonumber(state, -1);
+    lua_settop(state, 0);
+    return value;
+  }
+
+  lua_State* state;
+};
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+TEST(LuaModulesTest, ModulesReuseExistingTablesAndLeaveTheirTableOnTheStack) {
+  lua_State* state = luaL_newstate();
+  luaL_openlibs(state);
+  const lua_CFunction openers[] = {openAppModule, openAudioModule, openParamsModule};
+  const char* names[] = {"app", "audio", "params"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(names[i]);
+    lua_newtable(state);
+    lua_pushboolean(state, 1);
+    lua_setfield(state, -2, "kept");
+    lua_setglobal(state, names[i]);
+    ASSERT_EQ(openers[i](state), 1);
+    ASSERT_EQ(lua_gettop(state), 1);
+    lua_getglobal(state, names[i]);
+    EXPECT_TRUE(lua_rawequal(state, -1, -2));
+    lua_getfield(state, -1, "kept");
+    EXPECT_TRUE(lua_toboolean(state, -1)) << "the script's own table was replaced";
+    lua_settop(state, 0);
+  }
+  lua_close(state);
+
+  LuaState script;
+  EXPECT_EQ(lua_gettop(script.state), 0);
+  EXPECT_EQ(script.run("assert(type(app.print) == 'function' and type(audio.getTime) == 'function'"
+                       " and type(params.set) == 'function')"),
+            "");
+}
+
+TEST(LuaModulesTest, FccPacksFourBytesFirstCharacterHighest) {
+  struct Case {
+    std::string text;
+    double code;
+  };
+  const Case cases[] = {
+      {"bars", 1650553459.0},
+      {"zbll", 2053270636.0},
+      {"bar", 0.0},
+      {"barss", 0.0},
+      {"", 0.0},
+      {std::string("ba\0rs", 5), 0.0},            // two bytes before the zero
+      {std::string("bars\0x", 6), 1650553459.0},  // four bytes before the zero
+      {"\xff\xfe\x80\x01", 4294868993.0},         // bytes are unsigned
+  };
+  LuaState script;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    lua_getglobal(script.state, "app");
+    lua_getfield(script.state, -1, "fcc");
+    lua_pushlstring(script.state, c.text.data(), c.text.size());
+    ASSERT_EQ(lua_pcall(script.state, 1, 1, 0), 0);
+    EXPECT_EQ(lua_tonumber(script.state, -1), c.code);
+    lua_settop(script.state, 0);
+  }
+  EXPECT_TRUE(contains(script.run("app.fcc()"), "bad argument #1 to 'fcc'"));
+}
+
+TEST(LuaModulesTest, PrintLogsTheTextAndALineEnd) {
+  std::ostringstream log;
+  kit::setConsoleStream(&log);
+  LuaState script;
+  EXPECT_EQ(script.run("app.print('one') app.print('a\\0b')"), "");
+  EXPECT_TRUE(contains(script.run("app.print()"), "bad argument #1 to 'print'"));
+  kit::setConsoleStream(nullptr);
+  EXPECT_EQ(log.str(), std::string("one\na\0b\n", 8));
+}
+
+namespace {
+
+// The polar method on a generator of its own, as a yardstick for the shared one.
+struct PolarReference {
+  kit::Rand rand{310};
+  bool held = false;
+  float spare = 0.0f;
+  int draws = 0;
+  int rejections = 0;
+
+  float next() {
+    if (held) {
+      held = false;
+      return spare;
+    }
+    for (;;) {
+      float x = 2.0f * rand.nextFloat() - 1.0f;
+      float y = 2.0f * rand.nextFloat() - 1.0f;
+      draws += 2;
+      float s = x * x + y * y;
+      if (s > 0.0f && s < 1.0f) {
+        float f = std::sqrt(-2.0f * std::log(s) / s);
+        spare = f * y;
+        held = true;
+        return f * x;
+      }
+      ++rejections;
+    }
+  }
+};
+
+// The next output of a copy, so that comparing two generators moves neither.
+std::uint32_t peek(const kit::Rand& rand) {
+  kit::Rand copy = rand;
+  return copy.nextUint();
+}
+
+}  // namespace
+
+TEST(LuaModulesTest, GaussianTakesAPairPerAcceptedDrawAndHandsOutTheSpareNext) {
+  kit::sharedRand().seed(310);
+  gaussianSpare = GaussianSpare();
+  LuaState first, second;
+  PolarReference reference;
+  for (int call = 0; call < 40; ++call) {
+    SCOPED_TRACE(call);
+    int drawsBefore = reference.draws;
+    // Calls alternate between scripts in threes: the spare is the process's, not a script's.
+    LuaState& script = (call / 3) % 2 ? second : first;
+    EXPECT_EQ(static_cast<float>(script.number("app.gaussian()")), reference.next());
+    EXPECT_EQ(peek(kit::sharedRand()), peek(reference.rand));
+    if (call % 2) {
+      EXPECT_EQ(reference.draws, drawsBefore) << "the second of a pair draws nothing";
+    }
+  }
+  EXPECT_GT(reference.rejections, 0) << "no rejected pair was exercised";
+
+  // Whatever the yardstick says, the numbers have to be standard normal.
+  double sum = 0.0, squares = 0.0;
+  const int count = 20000;
+  for (int i = 0; i < count; ++i) {
+    double v = nextGaussian();
+    sum += v;
+    squares += v * v;
+  }
+  double mean = sum / count;
+  EXPECT_NEAR(mean, 0.0, 0.03);
+  EXPECT_NEAR(squares / count - mean * mean, 1.0, 0.05);
+}
+
+namespace {
+
+int fetchCount = 0;
+int rampFetch(kit::sound::Stream, void* out, std::uint32_t) {
+  ++fetchCount;
+  float* bins = static_cast<float*>(out);
+  for (int i = 0; i < kFftBinCount; ++i) bins[i] = static_cast<float>(i + 1);
+  return kFftBinCount * 4;
+}
+
+}  // namespace
+
+TEST(LuaModulesTest, AudioReadsBeatBandsAndTimeAndRefusesBandsOutOfRange) {
+  musicDataFetch = rampFetch;
+  fetchCount = 0;
+  invalidateMusicFrame();
+  fallbackClock = 12.25f;
+  LuaState script;
+
+  EXPECT_EQ(script.number("audio.getBeatTime()"), 0.6854714468393809);
+  EXPECT_EQ(script.number("audio.getTime()"), 12.25);
+  for (int band = 0; band < kFftBandCount; ++band) {
+    SCOPED_TRACE(band);
+    double value = script.number("audio.getFFTBin(" + std::to_string(band) + ")");
+    EXPECT_EQ(value, fftBands[band]);
+    EXPECT_GT(value, 0.0);
+  }
+  EXPECT_EQ(fetchCount, 1) << "the spectrum is fetched once per frame";
+  invalidateMusicFrame();
+  script.number("audio.getFFTBin(8)");
+  EXPECT_EQ(fetchCount, 2);
+
+  for (const char* call : {"audio.getFFTBin(9)", "audio.getFFTBin(-1)", "audio.getFFTBin(2^40)"}) {
+    std::string error = script.run(call);
+    EXPECT_TRUE(contains(error, "bad argument #1 to 'getFFTBin'")) << call << ": " << error;
+    EXPECT_TRUE(contains(error, "0 to 8")) << call << ": " << error;
+  }
+  EXPECT_TRUE(contains(script.run("audio.getFFTBin()"), "bad argument #1 to 'getFFTBin'"));
+  musicDataFetch = kit::sound::getData;
+  fallbackClock = 0.0f;
+}
+
+TEST(LuaModulesTest, ParamsReachTheScriptsSetAndNothingWithoutOne) {
+  namespace fs = std::filesystem;
+  fs::path folder = fs::temp_directory_path() / "quon_lua_params_test";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  std::ofstream(folder / "fxTest.params") << R"({"speed": {"value": 1.5}})";
+  kit::resetAssetDirectories();
+  kit::addAssetDirectory(folder);
+  ParamSet set("fxTest.params");
+
+  enum class Global { Missing, Null, NotLight, TheSet };
+  struct Case {
+    const char* what;
+    Global global;
+    double before, after;
+  };
+  const Case cases[] = {
+      {"no _params_ global", Global::Missing, 0, 0},
+      {"a null set, as the timeline has", Global::Null, 0, 0},
+      {"_params_ overwritten by the script", Global::NotLight, 0, 0},
+      {"the script's own set", Global::TheSet, 1.5, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    set.set("speed", 1.5f);
+    LuaState script;
+    if (c.global == Global::Null) lua_pushlightuserdata(script.state, nullptr);
+    if (c.global == Global::NotLight) lua_newuserdata(script.state, sizeof(ParamSet*));
+    if (c.global == Global::TheSet) lua_pushlightuserdata(script.state, &set);
+    if (c.global != Global::Missing) lua_setglobal(script.state, "_params_");
+
+    ASSERT_EQ(script.run("local before = params.get('speed')"
+                         " params.set('speed', 4) params.set('absent', 2)"
+                         " return before, params.get('speed'), params.get('absent')",
+                         3),
+              "");
+    EXPECT_EQ(lua_tonumber(script.state, 1), c.before);
+    EXPECT_EQ(lua_tonumber(script.state, 2), c.after);
+    EXPECT_EQ(lua_tonumber(script.state, 3), 0.0);
+    EXPECT_EQ(set.get("speed"), c.global == Global::TheSet ? 4.0f : 1.5f);
+    EXPECT_EQ(set.parameters().size(), 1u);
+
+    EXPECT_TRUE(contains(script.run("params.get()"), "bad argument #1 to 'get'"));
+    EXPECT_TRUE(contains(script.run("params.set('speed')"), "bad argument #2 to 'set'"));
+  }
+  fs::remove_all(folder);
+}
+
+TEST(LuaModulesTest, ReadFloat3TakesTableFieldsAsNumbersAndAnythingElseAsZero) {
+  struct Case {
+    const char* value;
+    glm::vec3 expected;
+  };
+  const Case cases[] = {
+      {"5", glm::vec3(0.0f)},
+      {"nil", glm::vec3(0.0f)},
+      {"'1 2 3'", glm::vec3(0.0f)},
+      {"{x = 1, y = 2, z = 3}", glm::vec3(1, 2, 3)},
+      {"{x = 1}", glm::vec3(1, 0, 0)},
+      {"{}", glm::vec3(0.0f)},
+      {"{x = '2', y = true, z = 0.1}", glm::vec3(2, 0, 0.1f)},
+      {"{1, 2, 3}", glm::vec3(0.0f)},
+  };
+  LuaState script;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    ASSERT_EQ(script.run(std::string("return ") + c.value + ", 'above'", 2), "");
+    EXPECT_EQ(readFloat3(script.state, 1), c.expected);
+    lua_pop(script.state, 1);
+    EXPECT_EQ(readFloat3(script.state, -1), c.expected);
+    EXPECT_EQ(lua_gettop(script.state), 1) << "reading left values on the stack";
+    lua_settop(script.state, 0);
+  }
+
+  pushFloat3(script.state, glm::vec3(1.5f, -2.0f, 0.25f));
+  ASSERT_EQ(lua_gettop(script.state), 1);
+  EXPECT_EQ(readFloat3(script.state, -1), glm::vec3(1.5f, -2.0f, 0.25f));
+}
