@@ -14,7 +14,8 @@ void openScriptLibraries(lua_State* state) {
     lua_call(state, 0, 0);
     lua_settop(state, 0);
   }
-  const lua_CFunction modules[] = {openAppModule, openAudioModule, openParamsModule};
+  const lua_CFunction modules[] = {openAppModule, openAudioModule, openNoiseModule,
+                                   openParamsModule, openVoxModule};
   for (lua_CFunction open : modules) {
     open(state);
     lua_settop(state, 0);

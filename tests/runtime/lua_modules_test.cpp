@@ -3,6 +3,7 @@
 #include "runtime/lua_modules.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <cstdint>
@@ -12,8 +13,10 @@
 #include <sstream>
 #include <string>
 
+#include "geometry/voxel_grid.h"
 #include "kit/asset_folders.h"
 #include "kit/console.h"
+#include "kit/perlin.h"
 #include "kit/rand.h"
 #include "runtime/lua_float3.h"
 #include "runtime/music.h"
@@ -66,9 +69,10 @@ bool contains(const std::string& text, const std::string& part) {
 TEST(LuaModulesTest, ModulesReuseExistingTablesAndLeaveTheirTableOnTheStack) {
   lua_State* state = luaL_newstate();
   luaL_openlibs(state);
-  const lua_CFunction openers[] = {openAppModule, openAudioModule, openParamsModule};
-  const char* names[] = {"app", "audio", "params"};
-  for (int i = 0; i < 3; ++i) {
+  const lua_CFunction openers[] = {openAppModule, openAudioModule, openNoiseModule,
+                                   openParamsModule, openVoxModule};
+  const char* names[] = {"app", "audio", "noise", "params", "vox"};
+  for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(names[i]);
     lua_newtable(state);
     lua_pushboolean(state, 1);
@@ -87,7 +91,8 @@ TEST(LuaModulesTest, ModulesReuseExistingTablesAndLeaveTheirTableOnTheStack) {
   LuaState script;
   EXPECT_EQ(lua_gettop(script.state), 0);
   EXPECT_EQ(script.run("assert(type(app.print) == 'function' and type(audio.getTime) == 'function'"
-                       " and type(params.set) == 'function')"),
+                       " and type(noise.fbm) == 'function' and type(params.set) == 'function'"
+                       " and type(vox.new) == 'function')"),
             "");
 }
 
@@ -318,4 +323,158 @@ TEST(LuaModulesTest, ReadFloat3TakesTableFieldsAsNumbersAndAnythingElseAsZero) {
   pushFloat3(script.state, glm::vec3(1.5f, -2.0f, 0.25f));
   ASSERT_EQ(lua_gettop(script.state), 1);
   EXPECT_EQ(readFloat3(script.state, -1), glm::vec3(1.5f, -2.0f, 0.25f));
+}
+
+TEST(LuaModulesTest, FbmOctaveCountSticksForLaterCallsOfBothFunctionsInEveryScript) {
+  LuaState first, second;
+  const kit::Perlin two(2), eight(8);
+  const glm::vec3 p(0.3f, 1.7f, 2.1f), q(5.2f, 0.4f, 3.3f);
+
+  EXPECT_EQ(static_cast<float>(first.number("noise.fbm(float3(0.3, 1.7, 2.1), 2)")), two.fBm(p));
+  EXPECT_EQ(noisePerlin.getOctaves(), 2);
+  EXPECT_EQ(static_cast<float>(second.number("noise.fbm(float3(5.2, 0.4, 3.3), 8)")), eight.fBm(q));
+  EXPECT_NE(two.fBm(q), eight.fBm(q)) << "the points do not tell octave counts apart";
+
+  ASSERT_EQ(first.run("return noise.dnoise(float3(0.3, 1.7, 2.1))", 1), "");
+  EXPECT_EQ(readFloat3(first.state, -1), eight.dnoise(p));
+  lua_settop(first.state, 0);
+  EXPECT_EQ(noisePerlin.getOctaves(), 8) << "dnoise changed the count";
+  EXPECT_TRUE(contains(first.run("noise.fbm(float3(5.2, 0.4, 3.3))"), "bad argument #2 to 'fbm'"));
+  EXPECT_EQ(noisePerlin.getOctaves(), 8) << "an fbm without a count changed it";
+
+  // Only the count's low eight bits are kept.
+  EXPECT_EQ(static_cast<float>(first.number("noise.fbm(float3(0.3, 1.7, 2.1), 8 * 256 + 2)")),
+            two.fBm(p));
+  EXPECT_EQ(noisePerlin.getOctaves(), 2);
+  EXPECT_EQ(static_cast<float>(first.number("noise.fbm(7, 4)")), kit::Perlin(4).fBm(0, 0, 0))
+      << "a point that is not a table reads as the origin";
+  noisePerlin.setOctaves(4);
+}
+
+TEST(LuaModulesTest, ScriptWithoutFloat3FailsWhereAFloat3IsReturned) {
+  LuaState script(false);
+  EXPECT_TRUE(
+      contains(script.run("noise.dnoise({x = 1, y = 2, z = 3})"), "attempt to call a nil value"));
+  EXPECT_EQ(script.run("assert(type(noise.fbm({x = 1}, 3)) == 'number')"), "")
+      << "reading a vector needs no float3";
+}
+
+namespace {
+
+VoxelGrid* voxGlobal(LuaState& script, const char* name) {
+  lua_getglobal(script.state, name);
+  VoxelGrid* grid = *static_cast<VoxelGrid**>(luaL_checkudata(script.state, -1, "aw.vox"));
+  lua_pop(script.state, 1);
+  return grid;
+}
+
+std::uint8_t cell(const VoxelGrid& grid, int x, int y, int z) {
+  return grid.cells[(std::size_t(z) * grid.ny + y) * grid.nx + x];
+}
+
+bool allZero(const VoxelGrid& grid) {
+  for (std::uint8_t c : grid.cells) {
+    if (c) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(LuaModulesTest, VoxMethodsCheckTheirArgumentsAndReachTheGrid) {
+  LuaState script;
+  ASSERT_EQ(script.run("v = vox.new(20, 21, 22)"), "");
+  VoxelGrid* grid = voxGlobal(script, "v");
+  EXPECT_EQ(grid->nx, 20);
+  EXPECT_EQ(grid->ny, 21);
+  EXPECT_EQ(grid->nz, 22);
+
+  // With a colon the library counts arguments after the object: "#5" is the sixth position.
+  struct Failure {
+    const char* call;
+    const char* error;
+  };
+  const Failure failures[] = {
+      {"v:addBall(10, 10, 10, 3)", "bad argument #5 to 'addBall' (number expected, got no value)"},
+      {"v:addBall(10, 10, 10, 3, 'six')", "bad argument #5 to 'addBall'"},
+      {"v:addBall(10, 10, 'z', 3, 0)", "bad argument #3 to 'addBall'"},
+      {"v:blur()", "bad argument #1 to 'blur'"},
+      {"v:setFallOff()", "bad argument #1 to 'setFallOff'"},
+      {"v.setMeshMode({})", "bad argument #2 to 'setMeshMode' (string expected"},
+      {"v.setMeshMode({}, 'boxes')",
+       "bad argument #1 to 'setMeshMode' (aw.vox expected, got table)"},
+      {"v.clear(5)", "bad argument #1 to 'clear' (aw.vox expected, got number)"},
+      {"vox.new(4, 4)", "bad argument #3 to 'new'"},
+      {"vox.new(100000, 100000, 100000)", "vox.new: cannot make a 100000x100000x100000 grid"},
+  };
+  for (const Failure& f : failures) {
+    EXPECT_TRUE(contains(script.run(f.call), f.error)) << f.call << ": " << script.run(f.call);
+  }
+  EXPECT_TRUE(allZero(*grid)) << "a refused call changed the grid";
+
+  ASSERT_EQ(script.run("v:setFallOff(0.25) v:addBall(10, 10, 10, 3, 0)"), "");
+  EXPECT_EQ(grid->falloff, 0.25f);
+  EXPECT_GE(cell(*grid, 10, 10, 10), 128);
+  EXPECT_EQ(cell(*grid, 1, 1, 1), 0);
+  ASSERT_EQ(script.run("v:clear() v:addBall(10, 10, 10, float3(6, 1.5, 1.5), 0)"), "");
+  EXPECT_GT(cell(*grid, 15, 10, 10), 0) << "the float3 radii were not used";
+  EXPECT_EQ(cell(*grid, 10, 15, 10), 0);
+
+  std::vector<std::uint8_t> before = grid->cells;
+  ASSERT_EQ(script.run("v:blur(-3)"), "");
+  EXPECT_EQ(grid->cells, before) << "a negative radius blurred";
+  ASSERT_EQ(script.run("v:blur(2)"), "");
+  EXPECT_GT(cell(*grid, 10, 12, 10), 0);
+  ASSERT_EQ(script.run("v:clear()"), "");
+  EXPECT_TRUE(allZero(*grid));
+
+  struct Mode {
+    std::string text;
+    int mode;
+  };
+  const Mode modes[] = {
+      {"boxes", 0}, {"Boxes", 1}, {"smooth", 1}, {"", 1}, {std::string("boxes\0", 6), 1}};
+  for (const Mode& m : modes) {
+    grid->setMeshMode(1 - m.mode);
+    lua_getglobal(script.state, "v");
+    lua_getfield(script.state, -1, "setMeshMode");
+    lua_insert(script.state, -2);
+    lua_pushlstring(script.state, m.text.data(), m.text.size());
+    ASSERT_EQ(lua_pcall(script.state, 2, 0, 0), 0);
+    EXPECT_EQ(grid->meshMode, m.mode) << m.text;
+  }
+}
+
+namespace {
+
+// Bytes the C++ heap holds, mapped blocks included; Lua's own allocator is not counted.
+std::size_t heapInUse() {
+  struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+}  // namespace
+
+TEST(LuaModulesTest, DroppedVoxObjectsGiveTheirGridsBack) {
+  const std::size_t gridBytes = 128 * 128 * 128;
+  LuaState script;
+  std::size_t start = heapInUse();
+  ASSERT_EQ(script.run("local v = vox.new(128, 128, 128) v:addBall(64, 64, 64, 20, 0)"), "");
+  EXPECT_GE(heapInUse(), start + gridBytes);
+  lua_gc(script.state, LUA_GCCOLLECT, 0);
+  EXPECT_LT(heapInUse(), start + gridBytes / 4) << "the collector left the grid allocated";
+
+  // A finaliser run by hand leaves an object that refuses work and is not destroyed twice.
+  EXPECT_TRUE(contains(script.run("local v = vox.new(8, 8, 8) getmetatable(v).__gc(v) v:clear()"),
+                       "vox object already finalised"));
+  lua_gc(script.state, LUA_GCCOLLECT, 0);
+
+  // Closing the state finalises what the script still holds.
+  {
+    LuaState holder;
+    start = heapInUse();
+    ASSERT_EQ(holder.run("kept = vox.new(128, 128, 128)"), "");
+    EXPECT_GE(heapInUse(), start + gridBytes);
+  }
+  EXPECT_LT(heapInUse(), start + gridBytes / 4);
 }
