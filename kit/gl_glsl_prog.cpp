@@ -1,0 +1,130 @@
+// Compiling and linking GLSL programs, and uniform upload by name with cached locations.
+// Relies on kit/gl.h and kit/gl_object for safe deletion at exit.
+#include "kit/gl_glsl_prog.h"
+
+#include <glm/gtc/type_ptr.hpp>
+#include <unordered_map>
+#include <vector>
+
+#include "kit/gl_object.h"
+
+namespace kit::gl {
+
+struct GlslProg::Program {
+  GLuint handle = 0;
+  mutable std::unordered_map<std::string, GLint> uniforms;
+
+  ~Program() {
+    if (handle && isContextCurrent()) glDeleteProgram(handle);
+  }
+};
+
+namespace {
+
+std::string shaderLog(GLuint shader) {
+  GLint length = 0;
+  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+  std::vector<char> log(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+  glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
+  return log.data();
+}
+
+std::string programLog(GLuint program) {
+  GLint length = 0;
+  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+  std::vector<char> log(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+  glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
+  return log.data();
+}
+
+// Compiles one stage and attaches it; on failure throws with the stage's label and the log.
+void attachStage(GLuint program, GLenum type, const std::string& source, const char* label) {
+  GLuint shader = glCreateShader(type);
+  const char* text = source.c_str();
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  GLint compiled = GL_FALSE;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+  if (!compiled) {
+    std::string log = shaderLog(shader);
+    glDeleteShader(shader);
+    throw GlslProgCompileExc(std::string(label) + log);
+  }
+  glAttachShader(program, shader);
+  glDeleteShader(shader);  // Stays alive while attached; goes with the program.
+}
+
+}  // namespace
+
+GlslProg::GlslProg(const std::string& vertexSource, const std::string& fragmentSource)
+    : program_(std::make_shared<Program>()) {
+  program_->handle = glCreateProgram();
+  attachStage(program_->handle, GL_VERTEX_SHADER, vertexSource, "VERTEX: ");
+  attachStage(program_->handle, GL_FRAGMENT_SHADER, fragmentSource, "FRAGMENT: ");
+  glLinkProgram(program_->handle);
+  GLint linked = GL_FALSE;
+  glGetProgramiv(program_->handle, GL_LINK_STATUS, &linked);
+  if (!linked) throw GlslProgLinkExc("LINK: " + programLog(program_->handle));
+}
+
+GLuint GlslProg::getHandle() const {
+  return program_ ? program_->handle : 0;
+}
+
+void GlslProg::bind() const {
+  glUseProgram(getHandle());
+}
+
+void GlslProg::unbind() {
+  glUseProgram(0);
+}
+
+GLint GlslProg::getUniformLocation(const std::string& name) const {
+  if (!program_) return -1;
+  auto found = program_->uniforms.find(name);
+  if (found != program_->uniforms.end()) return found->second;
+  GLint location = glGetUniformLocation(program_->handle, name.c_str());
+  program_->uniforms.emplace(name, location);
+  return location;
+}
+
+GLint GlslProg::getAttribLocation(const std::string& name) const {
+  return program_ ? glGetAttribLocation(program_->handle, name.c_str()) : -1;
+}
+
+void GlslProg::uniform(const std::string& name, int value) const {
+  glUniform1i(getUniformLocation(name), value);
+}
+
+void GlslProg::uniform(const std::string& name, float value) const {
+  glUniform1f(getUniformLocation(name), value);
+}
+
+void GlslProg::uniform(const std::string& name, const glm::vec2& value) const {
+  glUniform2fv(getUniformLocation(name), 1, glm::value_ptr(value));
+}
+
+void GlslProg::uniform(const std::string& name, const glm::vec3& value) const {
+  glUniform3fv(getUniformLocation(name), 1, glm::value_ptr(value));
+}
+
+void GlslProg::uniform(const std::string& name, const glm::vec4& value) const {
+  glUniform4fv(getUniformLocation(name), 1, glm::value_ptr(value));
+}
+
+void GlslProg::uniform(const std::string& name, const glm::mat3& value, bool transpose) const {
+  glUniformMatrix3fv(getUniformLocation(name), 1, transpose ? GL_TRUE : GL_FALSE,
+                     glm::value_ptr(value));
+}
+
+void GlslProg::uniform(const std::string& name, const glm::mat4& value, bool transpose) const {
+  glUniformMatrix4fv(getUniformLocation(name), 1, transpose ? GL_TRUE : GL_FALSE,
+                     glm::value_ptr(value));
+}
+
+void GlslProg::uniform(const std::string& name, const glm::vec4* values, int count) const {
+  if (count <= 0) return;
+  glUniform4fv(getUniformLocation(name), count, glm::value_ptr(values[0]));
+}
+
+}  // namespace kit::gl

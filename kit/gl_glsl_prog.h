@@ -1,0 +1,64 @@
+// GLSL programs as shared handles: copies share one program, the last copy deletes it.
+// Relies on kit/gl.h; sources carry no "#version" line (GLSL 1.10, compatibility built-ins).
+//
+// GlslProg(vertex, fragment) compiles the vertex stage, then the fragment stage, then links.
+// A stage that does not compile throws GlslProgCompileExc "VERTEX: " or "FRAGMENT: " followed by
+// the compiler's log; a failed link throws GlslProgLinkExc (a GlslProgCompileExc) with "LINK: "
+// and the linker's log.
+// Uniform setters bind nothing themselves: bind() the program first. A name the program does not
+// use (or the optimiser removed) is ignored, as GL ignores location -1.
+//
+//   kit::gl::GlslProg prog(vertexText, fragmentText);
+//   prog.bind();
+//   prog.uniform("ViewProjection", camera.projection() * camera.modelView());
+//   kit::gl::GlslProg::unbind();
+#pragma once
+
+#include <glm/glm.hpp>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "kit/gl.h"
+
+namespace kit::gl {
+
+struct GlslProgCompileExc : std::runtime_error {
+  explicit GlslProgCompileExc(const std::string& what) : std::runtime_error(what) {}
+};
+
+// A program that does not link is a shader failure like a stage that does not compile: whoever
+// catches compile failures (fallback variants, the set-up's report) catches this too.
+struct GlslProgLinkExc : GlslProgCompileExc {
+  explicit GlslProgLinkExc(const std::string& what) : GlslProgCompileExc(what) {}
+};
+
+class GlslProg {
+ public:
+  GlslProg() = default;  // empty: no program
+  GlslProg(const std::string& vertexSource, const std::string& fragmentSource);
+
+  explicit operator bool() const { return static_cast<bool>(program_); }
+  GLuint getHandle() const;
+
+  void bind() const;
+  static void unbind();
+
+  GLint getUniformLocation(const std::string& name) const;
+  GLint getAttribLocation(const std::string& name) const;
+
+  void uniform(const std::string& name, int value) const;
+  void uniform(const std::string& name, float value) const;
+  void uniform(const std::string& name, const glm::vec2& value) const;
+  void uniform(const std::string& name, const glm::vec3& value) const;
+  void uniform(const std::string& name, const glm::vec4& value) const;
+  void uniform(const std::string& name, const glm::mat3& value, bool transpose = false) const;
+  void uniform(const std::string& name, const glm::mat4& value, bool transpose = false) const;
+  void uniform(const std::string& name, const glm::vec4* values, int count) const;
+
+ private:
+  struct Program;
+  std::shared_ptr<Program> program_;
+};
+
+}  // namespace kit::gl

@@ -1,0 +1,60 @@
+// 2D textures as shared handles, made from an 8-bit surface, from raw pixel data or empty.
+// Relies on kit/gl.h and kit/image.h.
+//
+// The Format picks mipmapping, the filters, the wrap modes and the internal format; the default
+// is linear filtering, clamp-to-edge, no mipmaps and an internal format that follows the data
+// (GL_RGB8/GL_RGBA8 for bytes, GL_RGB32F/GL_RGBA32F for floats). A surface's top row lands at
+// t = 0. bind()/unbind() work on a texture unit and leave that unit active.
+//
+//   kit::gl::Texture::Format format;
+//   format.mipmapping = true;
+//   format.minFilter = GL_LINEAR_MIPMAP_LINEAR;
+//   kit::gl::Texture flare(kit::loadImage(loadFromPackage("tex_flare.jpg")), format);
+//   flare.bind(0);
+#pragma once
+
+#include <memory>
+
+#include "kit/gl.h"
+#include "kit/image.h"
+
+namespace kit::gl {
+
+struct TextureFormat {
+  bool mipmapping = false;
+  GLenum minFilter = GL_LINEAR;
+  GLenum magFilter = GL_LINEAR;
+  GLenum wrapS = GL_CLAMP_TO_EDGE;
+  GLenum wrapT = GL_CLAMP_TO_EDGE;
+  GLint internalFormat = 0;  // 0: follow the data
+};
+
+class Texture {
+ public:
+  using Format = TextureFormat;
+
+  Texture() = default;  // empty: no texture
+  Texture(const Surface8u& surface, const Format& format = Format());
+  // Pixel data of `dataFormat` (GL_RGB, GL_RGBA, ...) and `dataType` (GL_UNSIGNED_BYTE,
+  // GL_FLOAT), rows tightly packed; null data leaves the texels undefined.
+  Texture(int width, int height, GLenum dataFormat, GLenum dataType, const void* data,
+          const Format& format = Format());
+  // Uninitialised texels; the internal format defaults to GL_RGBA8.
+  Texture(int width, int height, const Format& format = Format());
+
+  explicit operator bool() const { return static_cast<bool>(texture_); }
+  GLuint getId() const;
+  GLenum getTarget() const { return GL_TEXTURE_2D; }
+  int getWidth() const;
+  int getHeight() const;
+  GLint getInternalFormat() const;
+
+  void bind(int unit = 0) const;
+  void unbind(int unit = 0) const;
+
+ private:
+  struct Object;
+  std::shared_ptr<Object> texture_;
+};
+
+}  // namespace kit::gl
