@@ -1,0 +1,240 @@
+// Storage and Stream over one locked compound file: the root's streams by name, reads through
+// their chains, and appends that commit the structure after every write.
+// Relies on kit/storage/image for reading, allocating and committing the structure.
+#include "kit/storage/storage.h"
+
+#include <algorithm>
+
+#include "kit/storage/image.h"
+
+namespace kit::storage {
+
+using namespace format;
+
+struct State {
+  State(const std::filesystem::path& path, bool create) : file(path, create) {}
+  ~State() { file.sync(); }
+
+  File file;
+  Image image;
+  Access access = Access::ReadWrite;
+  std::vector<std::u16string> openNames;
+  bool failed = false;  // a write failed part-way: memory and disk may disagree
+};
+
+namespace {
+
+std::vector<Entry>::iterator findEntry(State& state, const std::u16string& name) {
+  auto& children = state.image.root.children;
+  auto it = std::lower_bound(
+      children.begin(), children.end(), name,
+      [](const Entry& e, const std::u16string& n) { return compareNames(e.name, n) < 0; });
+  return it != children.end() && compareNames(it->name, name) == 0 ? it : children.end();
+}
+
+bool isOpen(const State& state, const std::u16string& name) {
+  return std::any_of(state.openNames.begin(), state.openNames.end(),
+                     [&](const std::u16string& n) { return compareNames(n, name) == 0; });
+}
+
+std::string narrow(const std::u16string& name) {
+  std::string text;
+  for (char16_t c : name) text.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  return text;
+}
+
+void checkName(const std::u16string& name) {
+  if (name.empty() || name.size() > kMaxNameUnits)
+    throw StorageError("stream name \"" + narrow(name) + "\" is not 1 to 31 characters long");
+  for (char16_t c : name)
+    if (c == u'/' || c == u'\\' || c == u':' || c == u'!' || c == 0)
+      throw StorageError("stream name \"" + narrow(name) + "\" holds a forbidden character");
+}
+
+// Calls `piece(fileOffset, length, done)` for each contiguous extent of [position, end).
+template <typename Piece>
+void forExtents(const Image& image, const Entry& e, bool mini, std::uint64_t position,
+                std::uint64_t end, Piece piece) {
+  std::uint64_t done = 0;
+  while (position < end) {
+    std::uint64_t offset, room;
+    if (mini) {
+      std::uint64_t q = std::uint64_t(e.chain[position / kMiniSectorSize]) * kMiniSectorSize +
+                        position % kMiniSectorSize;
+      offset = sectorOffset(image.root.chain[q / kSectorSize]) + q % kSectorSize;
+      room = kMiniSectorSize - position % kMiniSectorSize;
+    } else {
+      std::size_t first = position / kSectorSize, last = first;
+      while (last + 1 < e.chain.size() && e.chain[last + 1] == e.chain[last] + 1) ++last;
+      offset = sectorOffset(e.chain[first]) + position % kSectorSize;
+      room = (last - first + 1) * kSectorSize - position % kSectorSize;
+    }
+    std::uint64_t length = std::min(room, end - position);
+    piece(offset, static_cast<std::size_t>(length), done);
+    position += length;
+    done += length;
+  }
+}
+
+void appendBytes(State& state, Entry& e, const std::uint8_t* data, std::size_t count) {
+  Image& image = state.image;
+  PendingFree pending;
+  std::uint64_t oldSize = e.size, newSize = oldSize + count;
+  std::vector<std::uint8_t> moved;
+  if (newSize < kMiniStreamCutoff) {
+    std::size_t needed = (newSize + kMiniSectorSize - 1) / kMiniSectorSize;
+    reserveMiniSectors(state.file, image, static_cast<std::uint32_t>(needed - e.chain.size()),
+                       pending);
+    while (e.chain.size() < needed) e.chain.push_back(allocateMiniSector(image));
+  } else {
+    if (oldSize < kMiniStreamCutoff) {
+      // Crossing the cutoff: the stream moves out of the mini stream onto regular sectors.
+      moved.resize(oldSize);
+      forExtents(image, e, true, 0, oldSize,
+                 [&](std::uint64_t at, std::size_t n, std::uint64_t done) {
+                   state.file.readAt(at, moved.data() + done, n);
+                 });
+      pending.miniSectors = std::move(e.chain);
+      e.chain.clear();
+      moved.insert(moved.end(), data, data + count);
+      data = moved.data();
+      oldSize = 0;
+    }
+    std::size_t needed = (newSize + kSectorSize - 1) / kSectorSize;
+    while (e.chain.size() < needed) e.chain.push_back(allocateSector(image));
+    state.file.growTo(sectorOffset(image.sectorLimit));
+  }
+  bool mini = newSize < kMiniStreamCutoff;
+  forExtents(image, e, mini, oldSize, newSize,
+             [&](std::uint64_t at, std::size_t n, std::uint64_t done) {
+               state.file.writeAt(at, data + done, n);
+             });
+  e.size = newSize;
+  commit(state.file, image, pending);
+}
+
+// Runs a write; after a failure the storage refuses further writes, since the structure in
+// memory may then be ahead of the file.
+template <typename Write>
+void guardedWrite(State& state, Write write) {
+  if (state.failed) throw StorageError(state.file.name() + ": an earlier write failed");
+  try {
+    write();
+  } catch (...) {
+    state.failed = true;
+    throw;
+  }
+}
+
+}  // namespace
+
+Stream::Stream(std::shared_ptr<State> state, std::u16string name, bool writable)
+    : state_(std::move(state)), name_(std::move(name)), writable_(writable) {
+  state_->openNames.push_back(name_);
+}
+
+Stream::~Stream() {
+  auto& names = state_->openNames;
+  names.erase(std::find(names.begin(), names.end(), name_));
+}
+
+std::uint64_t Stream::size() const {
+  auto it = findEntry(*state_, name_);
+  return it == state_->image.root.children.end() ? 0 : it->size;
+}
+
+std::size_t Stream::read(void* out, std::size_t count) {
+  if (writable_) throw StorageError(state_->file.name() + ": stream is open for writing only");
+  auto it = findEntry(*state_, name_);
+  if (it == state_->image.root.children.end() || position_ >= it->size) return 0;
+  std::uint64_t end = std::min<std::uint64_t>(it->size, position_ + count);
+  auto* bytes = static_cast<std::uint8_t*>(out);
+  forExtents(state_->image, *it, it->inMiniStream(), position_, end,
+             [&](std::uint64_t at, std::size_t n, std::uint64_t done) {
+               state_->file.readAt(at, bytes + done, n);
+             });
+  std::size_t got = static_cast<std::size_t>(end - position_);
+  position_ = end;
+  return got;
+}
+
+void Stream::write(const void* data, std::size_t count) {
+  if (!writable_) throw StorageError(state_->file.name() + ": stream is open for reading only");
+  auto it = findEntry(*state_, name_);
+  if (it->size + count > 0xFFFFFFFFull)
+    throw StorageError(state_->file.name() + ": stream would exceed 4 GB");
+  if (count == 0) return;
+  guardedWrite(*state_,
+               [&] { appendBytes(*state_, *it, static_cast<const std::uint8_t*>(data), count); });
+}
+
+std::unique_ptr<Storage> Storage::create(const std::filesystem::path& path) {
+  auto state = std::make_shared<State>(path, true);
+  state->access = Access::WriteOnly;
+  state->image = emptyImage();
+  PendingFree pending;
+  commit(state->file, state->image, pending);
+  return std::unique_ptr<Storage>(new Storage(state));
+}
+
+std::unique_ptr<Storage> Storage::open(const std::filesystem::path& path) {
+  auto state = std::make_shared<State>(path, false);
+  state->access = state->file.writable() ? Access::ReadWrite : Access::ReadOnly;
+  state->image = readImage(state->file);
+  return std::unique_ptr<Storage>(new Storage(state));
+}
+
+Storage::~Storage() = default;
+
+Access Storage::access() const {
+  return state_->access;
+}
+
+std::unique_ptr<Stream> Storage::openStream(const std::u16string& name) {
+  if (state_->access == Access::WriteOnly)
+    throw StorageError(state_->file.name() + ": storage is open for writing only");
+  auto it = findEntry(*state_, name);
+  if (it == state_->image.root.children.end() || it->type != kTypeStream) return nullptr;
+  if (isOpen(*state_, name))
+    throw StorageError(state_->file.name() + ": stream \"" + narrow(name) + "\" is already open");
+  return std::make_unique<Stream>(state_, it->name, false);
+}
+
+std::unique_ptr<Stream> Storage::createStream(const std::u16string& name) {
+  checkName(name);
+  if (state_->access == Access::ReadOnly)
+    throw StorageError(state_->file.name() + ": storage is read-only");
+  if (isOpen(*state_, name))
+    throw StorageError(state_->file.name() + ": stream \"" + narrow(name) + "\" is already open");
+  auto& children = state_->image.root.children;
+  auto it = findEntry(*state_, name);
+  if (it != children.end() && it->type != kTypeStream)
+    throw StorageError(state_->file.name() + ": \"" + narrow(name) + "\" is a storage");
+  guardedWrite(*state_, [&] {
+    PendingFree pending;
+    if (it != children.end()) {
+      auto& freed = it->inMiniStream() ? pending.miniSectors : pending.sectors;
+      freed = std::move(it->chain);
+      *it = Entry{};
+      it->name = name;
+    } else {
+      Entry e;
+      e.name = name;
+      auto at = std::upper_bound(
+          children.begin(), children.end(), e,
+          [](const Entry& a, const Entry& b) { return compareNames(a.name, b.name) < 0; });
+      children.insert(at, std::move(e));
+    }
+    commit(state_->file, state_->image, pending);
+  });
+  return std::make_unique<Stream>(state_, name, true);
+}
+
+std::vector<std::u16string> Storage::streamNames() const {
+  std::vector<std::u16string> names;
+  for (const Entry& e : state_->image.root.children)
+    if (e.type == kTypeStream) names.push_back(e.name);
+  return names;
+}
+
+}  // namespace kit::storage

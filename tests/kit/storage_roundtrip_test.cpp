@@ -1,0 +1,151 @@
+// Compound-file streams written by kit::storage read back byte for byte: sizes around the sector
+// and mini-stream boundaries, replacement, appends, a file past the header's FAT slots, locking.
+// Relies on scratch folders and fork() for a second process.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+
+#include "kit/storage/storage.h"
+#include "tests/support/temp_dir.h"
+
+using kit::Buffer;
+using kit::storage::Access;
+using kit::storage::Storage;
+using kit::storage::StorageError;
+using testsupport::randomBytes;
+
+namespace {
+
+std::u16string wide(const std::string& name) {
+  return std::u16string(name.begin(), name.end());
+}
+
+void writeStream(Storage& storage, const std::string& name, const Buffer& bytes) {
+  auto stream = storage.createStream(wide(name));
+  stream->write(bytes.data(), bytes.size());
+}
+
+Buffer readStream(Storage& storage, const std::string& name) {
+  auto stream = storage.openStream(wide(name));
+  if (!stream) return Buffer{0xEE};  // marks a missing stream in comparisons
+  Buffer bytes(stream->size());
+  EXPECT_EQ(stream->read(bytes.data(), bytes.size()), bytes.size());
+  return bytes;
+}
+
+void expectStreams(const std::filesystem::path& path, const std::map<std::string, Buffer>& want) {
+  auto storage = Storage::open(path);
+  EXPECT_EQ(storage->access(), Access::ReadWrite);
+  EXPECT_EQ(storage->streamNames().size(), want.size());
+  for (const auto& [name, bytes] : want) EXPECT_EQ(readStream(*storage, name), bytes) << name;
+}
+
+}  // namespace
+
+TEST(StorageRoundTripTest, StreamsOfEverySizeSurviveReplacementAndAppends) {
+  testsupport::TempDir dir("storage_sizes");
+  auto path = dir / "sizes.cfb";
+  std::map<std::string, Buffer> want;
+  {
+    auto storage = Storage::create(path);
+    EXPECT_EQ(storage->access(), Access::WriteOnly);
+    unsigned seed = 1;
+    for (std::size_t size : {0, 1, 63, 64, 65, 511, 512, 513, 4095, 4096, 4097, 70000}) {
+      std::string name = "s" + std::to_string(size);
+      want[name] = randomBytes(size, seed++);
+      writeStream(*storage, name, want[name]);
+    }
+    // A storage made in this run is for writing only.
+    EXPECT_THROW(storage->openStream(u"s1"), StorageError);
+  }
+  expectStreams(path, want);
+
+  {
+    auto storage = Storage::open(path);
+    want["s70000"] = randomBytes(100, 50);  // large to mini
+    want["s1"] = randomBytes(9000, 51);     // mini to large
+    writeStream(*storage, "s70000", want["s70000"]);
+    writeStream(*storage, "s1", want["s1"]);
+    // Two appends that carry a stream across the mini-stream cutoff.
+    Buffer first = randomBytes(3000, 52), second = randomBytes(3000, 53);
+    auto stream = storage->createStream(u"appended");
+    stream->write(first.data(), first.size());
+    stream->write(second.data(), second.size());
+    first.insert(first.end(), second.begin(), second.end());
+    want["appended"] = first;
+  }
+  expectStreams(path, want);
+}
+
+TEST(StorageRoundTripTest, NamesFollowTheFormatsRules) {
+  testsupport::TempDir dir("storage_names");
+  auto path = dir / "names.cfb";
+  auto storage = Storage::create(path);
+  EXPECT_NO_THROW(storage->createStream(std::u16string(31, u'n')));
+  EXPECT_THROW(storage->createStream(std::u16string(32, u'n')), StorageError);
+  EXPECT_THROW(storage->createStream(u""), StorageError);
+  EXPECT_THROW(storage->createStream(u"a/b"), StorageError);
+  writeStream(*storage, "Shader.VERT", Buffer{1});
+  writeStream(*storage, "shader.vert", Buffer{2});  // the same name to the format: replaced
+  {
+    auto open = storage->createStream(u"busy");
+    EXPECT_THROW(storage->createStream(u"BUSY"), StorageError);
+  }
+  storage.reset();
+
+  storage = Storage::open(path);
+  std::vector<std::u16string> names = storage->streamNames();
+  std::vector<std::u16string> expected = {u"busy", u"shader.vert", std::u16string(31, u'n')};
+  EXPECT_EQ(names, expected);  // shorter names first
+  EXPECT_EQ(readStream(*storage, "SHADER.vert"), Buffer{2});
+  EXPECT_EQ(storage->openStream(u"missing"), nullptr);
+}
+
+TEST(StorageRoundTripTest, FilePastTheHeaderFatSlotsRoundTrips) {
+  testsupport::TempDir dir("storage_big");
+  auto path = dir / "big.cfb";
+  std::map<std::string, Buffer> want;
+  {
+    auto storage = Storage::create(path);
+    want["music.mp3"] = randomBytes(9 * 1024 * 1024, 7);
+    for (int i = 0; i < 40; ++i) want["small" + std::to_string(i)] = randomBytes(200 + 97 * i, i);
+    for (const auto& [name, bytes] : want) writeStream(*storage, name, bytes);
+  }
+  Buffer file = testsupport::readFile(path);
+  ASSERT_GT(file.size(), 8u * 1024 * 1024);
+  std::uint32_t fatSectors = file[44] | file[45] << 8 | file[46] << 16 | file[47] << 24;
+  std::uint32_t difatSectors = file[72] | file[73] << 8 | file[74] << 16 | file[75] << 24;
+  EXPECT_GT(fatSectors, 109u);
+  EXPECT_GE(difatSectors, 1u);
+  expectStreams(path, want);
+}
+
+TEST(StorageRoundTripTest, SecondOpenerFailsInThisAndAnotherProcess) {
+  testsupport::TempDir dir("storage_lock");
+  auto path = dir / "locked.cfb";
+  Storage::create(path)->createStream(u"kept")->write("data", 4);
+  auto sizeBefore = std::filesystem::file_size(path);
+
+  auto first = Storage::open(path);
+  EXPECT_THROW(Storage::open(path), StorageError);
+  EXPECT_THROW(Storage::create(path), StorageError);
+  EXPECT_EQ(std::filesystem::file_size(path), sizeBefore);  // a refused create empties nothing
+
+  pid_t child = fork();
+  if (child == 0) {
+    try {
+      Storage::open(path);
+      _exit(0);
+    } catch (const StorageError&) {
+      _exit(7);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
+
+  first.reset();
+  EXPECT_EQ(readStream(*Storage::open(path), "kept"), (Buffer{'d', 'a', 't', 'a'}));
+}
