@@ -1,5 +1,8 @@
 // The asset package "tidal-embers.quon": one zlib-compressed stream per asset in a compound file,
 // refreshed from newer loose files. loadFromPackage() is how the whole program reads assets.
+//
+// A package that exists but cannot be opened (locked by another process, damaged, unreadable)
+// is logged once and left untouched; every load then reads the loose file (a script compiled).
 #pragma once
 
 #include <cstdint>
@@ -18,3 +21,8 @@ kit::DataSourceRef addToPackage(const std::string& assetName);
 kit::DataSourceRef loadAssetFromDisk(const std::string& assetName);
 // Releases the package storage (the application's shutdown).
 void releasePackage();
+
+// The package file's last write time in whole seconds, as recorded by openPackage().
+std::int64_t packageTime();
+// Whether a package storage is open.
+bool packageIsOpen();

@@ -34,7 +34,7 @@ File::File(const std::filesystem::path& path, bool create) : name_(path.string()
     int error = errno;
     ::close(fd_);
     fd_ = -1;
-    if (error == EWOULDBLOCK) throw StorageError(name_ + " is locked by another opener");
+    if (error == EWOULDBLOCK) throw StorageError(name_ + " is locked by another process");
     throw StorageError(name_ + ": cannot lock: " + std::strerror(error));
   }
   // Emptied only once the lock is ours, so a file that someone else holds is never destroyed.
