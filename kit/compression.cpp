@@ -42,7 +42,10 @@ Buffer decompressBuffer(const Buffer& stream) {
   z_stream z{};
   if (inflateInit(&z) != Z_OK) throw CompressionError("Inflate failed: cannot start zlib");
 
-  Buffer out(std::max<std::size_t>(stream.size() * 2, 1024));
+  // Inflation runs in a scratch buffer kept between calls, so the result is allocated once at
+  // its exact length instead of being zero-filled, grown and shrunk for every asset.
+  thread_local Buffer scratch;
+  if (scratch.size() < 16384) scratch.resize(16384);
   std::size_t fed = 0;
   int code = Z_OK;
   while (code != Z_STREAM_END) {
@@ -52,9 +55,9 @@ Buffer decompressBuffer(const Buffer& stream) {
       z.avail_in = static_cast<uInt>(step);
       fed += step;
     }
-    if (z.total_out == out.size()) out.resize(out.size() + out.size() / 2);
-    z.next_out = out.data() + z.total_out;
-    z.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - z.total_out, 1u << 30));
+    if (z.total_out == scratch.size()) scratch.resize(scratch.size() + scratch.size() / 2);
+    z.next_out = scratch.data() + z.total_out;
+    z.avail_out = static_cast<uInt>(std::min<std::size_t>(scratch.size() - z.total_out, 1u << 30));
     code = inflate(&z, Z_NO_FLUSH);
     if (code == Z_BUF_ERROR && z.avail_in == 0 && fed == stream.size()) {
       inflateEnd(&z);
@@ -71,9 +74,7 @@ Buffer decompressBuffer(const Buffer& stream) {
   std::size_t length = z.total_out;
   inflateEnd(&z);
   if (trailing) throw CompressionError("Inflate failed: stray bytes after the zlib stream");
-  out.resize(length);
-  out.shrink_to_fit();
-  return out;
+  return Buffer(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(length));
 }
 
 }  // namespace kit

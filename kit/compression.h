@@ -4,7 +4,8 @@
 // compressBuffer(bytes) gives the zlib stream of `bytes` at level 6 (header 0x78 0x9C; an empty
 // input gives the 8-byte stream of no data). decompressBuffer(stream) gives the inflated bytes and
 // throws CompressionError when the stream is damaged, truncated or followed by stray bytes, so a
-// bad stream is never mistaken for a short asset.
+// bad stream is never mistaken for a short asset. Inflation works in a per-thread scratch buffer
+// that keeps the size of the largest result so far, and returns a copy of exactly that length.
 #pragma once
 
 #include <stdexcept>

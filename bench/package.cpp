@@ -1,0 +1,151 @@
+// Loading every asset of a package of about 10 MB through loadFromPackage, against plain zlib
+// inflation of the same streams from memory; the third benchmark reports their ratio.
+// Relies on a scratch package built once per process from generated assets.
+#include "runtime/package.h"
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <boost/filesystem.hpp>
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "kit/asset_folders.h"
+#include "kit/console.h"
+#include "kit/storage/storage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Asset {
+  std::string name;
+  std::size_t size;
+  kit::Buffer packed;
+};
+
+// The shape of the show's package: the music (incompressible), meshes, images and text.
+class BenchPackage {
+ public:
+  BenchPackage() {
+    root_ = fs::temp_directory_path() / ("quon_bench_package_" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "assets");
+    std::mt19937 engine(1);
+    add("ashwren06.mp3", random(5 * 1024 * 1024, engine));
+    for (int i = 0; i < 12; ++i) add("mesh" + std::to_string(i) + ".mesh", mesh(100000, engine));
+    for (int i = 0; i < 30; ++i) add("splotch" + std::to_string(i) + ".jpg", random(40000, engine));
+    for (int i = 0; i < 90; ++i) add("shader" + std::to_string(i) + ".frag", text(3000, engine));
+
+    std::ostringstream quiet;
+    kit::setConsoleStream(&quiet);
+    kit::resetAssetDirectories();
+    kit::addAssetDirectory(root_ / "assets");
+    fs::current_path(root_);
+    openPackage("bench.quon");
+    for (const Asset& a : assets_) loadFromPackage(a.name);
+    releasePackage();
+    for (const Asset& a : assets_) fs::remove(root_ / "assets" / a.name);
+
+    auto storage = kit::storage::Storage::open(root_ / "assets" / "bench.quon");
+    for (Asset& a : assets_) {
+      auto stream = storage->openStream(std::u16string(a.name.begin(), a.name.end()));
+      a.packed.resize(stream->size());
+      stream->read(a.packed.data(), a.packed.size());
+    }
+    storage.reset();
+    openPackage("bench.quon");
+  }
+  ~BenchPackage() {
+    releasePackage();
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  const std::vector<Asset>& assets() const { return assets_; }
+  std::uintmax_t fileSize() const { return fs::file_size(root_ / "assets" / "bench.quon"); }
+
+ private:
+  void add(const std::string& name, const kit::Buffer& bytes) {
+    std::ofstream(root_ / "assets" / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    assets_.push_back({name, bytes.size(), {}});
+  }
+  static kit::Buffer random(std::size_t size, std::mt19937& engine) {
+    kit::Buffer b(size);
+    for (auto& x : b) x = static_cast<std::uint8_t>(engine());
+    return b;
+  }
+  // Floats on a smooth surface: compressible about as well as real vertex data.
+  static kit::Buffer mesh(std::size_t floats, std::mt19937& engine) {
+    std::vector<float> values(floats);
+    std::uniform_real_distribution<float> jitter(-0.01f, 0.01f);
+    for (std::size_t i = 0; i < floats; ++i) values[i] = std::sin(i * 0.001f) + jitter(engine);
+    const auto* p = reinterpret_cast<const std::uint8_t*>(values.data());
+    return kit::Buffer(p, p + floats * sizeof(float));
+  }
+  static kit::Buffer text(std::size_t size, std::mt19937& engine) {
+    static const char* const words[] = {"uniform ", "vec3 ",      "float ",     "gl_FragColor ",
+                                        "= ",       "texture2D(", "normalize(", "); ",
+                                        "\n",       "dot("};
+    std::string s;
+    while (s.size() < size) s += words[engine() % 10];
+    return kit::Buffer(s.begin(), s.end());
+  }
+
+  fs::path root_;
+  std::vector<Asset> assets_;
+};
+
+BenchPackage& benchPackage() {
+  static BenchPackage package;
+  return package;
+}
+
+double loadAll() {
+  auto start = std::chrono::steady_clock::now();
+  std::size_t total = 0;
+  for (const Asset& a : benchPackage().assets()) total += loadFromPackage(a.name)->buffer().size();
+  benchmark::DoNotOptimize(total);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double inflateAll() {
+  auto start = std::chrono::steady_clock::now();
+  kit::Buffer out;
+  for (const Asset& a : benchPackage().assets()) {
+    out.resize(a.size);
+    uLongf length = out.size();
+    uncompress(out.data(), &length, a.packed.data(), a.packed.size());
+    benchmark::DoNotOptimize(out.data());
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_LoadEveryAssetFromPackage(benchmark::State& state) {
+  benchPackage();
+  for (auto _ : state) loadAll();
+  state.counters["package_MB"] = benchPackage().fileSize() / 1e6;
+}
+BENCHMARK(BM_LoadEveryAssetFromPackage)->Unit(benchmark::kMillisecond);
+
+void BM_InflateSameStreamsFromMemory(benchmark::State& state) {
+  benchPackage();
+  for (auto _ : state) inflateAll();
+}
+BENCHMARK(BM_InflateSameStreamsFromMemory)->Unit(benchmark::kMillisecond);
+
+void BM_PackageOverPlainInflateRatio(benchmark::State& state) {
+  benchPackage();
+  double package = 0, plain = 0;
+  for (auto _ : state) {
+    package += loadAll();
+    plain += inflateAll();
+  }
+  state.counters["ratio"] = package / plain;
+}
+BENCHMARK(BM_PackageOverPlainInflateRatio)->Unit(benchmark::kMillisecond);
+
+}  // namespace
