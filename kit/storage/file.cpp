@@ -70,6 +70,7 @@ void File::readAt(std::uint64_t offset, void* out, std::size_t count) const {
 
 void File::writeAt(std::uint64_t offset, const void* data, std::size_t count) {
   const auto* bytes = static_cast<const char*>(data);
+  written_ = true;
   while (count > 0) {
     ssize_t put = ::pwrite(fd_, bytes, count, static_cast<off_t>(offset));
     if (put < 0 && errno == EINTR) continue;
@@ -85,7 +86,7 @@ void File::growTo(std::uint64_t size) {
 }
 
 void File::sync() {
-  if (writable_) ::fdatasync(fd_);
+  if (written_) ::fdatasync(fd_);
 }
 
 }  // namespace kit::storage

@@ -29,6 +29,7 @@ class File {
   [[noreturn]] void fail(const std::string& what) const;
   int fd_ = -1;
   bool writable_ = true;
+  bool written_ = false;  // sync() flushes only a file that was written
   std::string name_;
 };
 

@@ -65,7 +65,8 @@ void forExtents(const Image& image, const Entry& e, bool mini, std::uint64_t pos
       room = kMiniSectorSize - position % kMiniSectorSize;
     } else {
       std::size_t first = position / kSectorSize, last = first;
-      while (last + 1 < e.chain.size() && e.chain[last + 1] == e.chain[last] + 1) ++last;
+      std::size_t lastNeeded = (end - 1) / kSectorSize;
+      while (last < lastNeeded && e.chain[last + 1] == e.chain[last] + 1) ++last;
       offset = sectorOffset(e.chain[first]) + position % kSectorSize;
       room = (last - first + 1) * kSectorSize - position % kSectorSize;
     }

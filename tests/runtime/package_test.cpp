@@ -314,12 +314,13 @@ TEST_F(PackageTest, NamesAreWidenedAndOverlongOnesAreNotStored) {
   EXPECT_EQ(names, std::vector<std::u16string>({u"caf\uFFE9.txt"}));
 }
 
-TEST_F(PackageTest, PeersInflateEveryStreamToItsLooseFile) {
+TEST_F(PackageTest, PackageOverEightMegabytesInflatesInPeersAndRoundTrips) {
   const std::vector<std::string> names = {"demo.s", "fxRoom1.params", "room1.frag", "chick.data",
                                           "ashwren06.mp3"};
   ASSERT_TRUE(openPackage("test.quon"));
   testsupport::writeFile(assets / "chick.data", testsupport::randomBytes(30000, 1));
-  testsupport::writeFile(assets / "ashwren06.mp3", testsupport::randomBytes(300000, 2));
+  const Buffer music = testsupport::randomBytes(9 * 1024 * 1024, 2);  // past the header's FAT slots
+  testsupport::writeFile(assets / "ashwren06.mp3", music);
   loose("demo.s", "function draw(t) return t end\n");
   loose("fxRoom1.params", "{ \"glow\": { \"value\": 0.5 } }\n");
   testsupport::writeFile(assets / "room1.frag", testsupport::textBytes(9000, 3));
@@ -351,4 +352,12 @@ for path in ole.listdir():
     EXPECT_NE(said.find(name + "\n"), std::string::npos) << said;
     EXPECT_NE(listing.find(" " + name + "\n"), std::string::npos) << listing;
   }
+
+  ASSERT_GT(fs::file_size(package), 8u * 1024 * 1024);
+  for (const std::string& name : names) setTime(assets / name, kBaseTime);
+  nextRun(kBaseTime + 1);
+  takeLog();
+  EXPECT_EQ(loadFromPackage("ashwren06.mp3")->buffer(), music);
+  EXPECT_EQ(loadFromPackage("room1.frag")->buffer(), testsupport::readFile(assets / "room1.frag"));
+  EXPECT_EQ(takeLog(), "");
 }
