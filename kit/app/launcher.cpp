@@ -1,0 +1,133 @@
+// The launcher's life of an application: settings, window, setup, the paced frame loop with
+// its events, shutdown. Relies on SDL2 events and timing, kit/app/window and frame_pacing.
+#include "kit/app/launcher.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <exception>
+#include <thread>
+
+#include "kit/app/frame_pacing.h"
+#include "kit/app/window.h"
+#include "kit/console.h"
+
+namespace kit::app {
+
+namespace {
+
+double steadySeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+struct Loop {
+  App* app;
+  int lastWidth = 0;
+  int lastHeight = 0;
+
+  // Sizes are compared, not events counted: SDL may report one change more than once.
+  void resizeIfChanged() {
+    int w = window::width(), h = window::height();
+    if (w == lastWidth && h == lastHeight) return;
+    lastWidth = w;
+    lastHeight = h;
+    app->resize();
+  }
+
+  void handle(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT:
+        app->quit();
+        break;
+      case SDL_KEYDOWN:
+        app->keyDown(keyEventFromSdl(event.key.keysym.sym, event.key.keysym.mod));
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resizeIfChanged();
+        break;
+      default:
+        break;
+    }
+  }
+
+  void handleWaitingEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle(event);
+  }
+
+  // Sleeps until `until` on the steady clock, handling events as they arrive.
+  void waitUntil(double until) {
+    for (;;) {
+      double ahead = until - steadySeconds();
+      if (ahead <= 0.0 || app->isQuitRequested()) return;
+      int milliseconds = static_cast<int>(ahead * 1000.0);
+      SDL_Event event;
+      if (milliseconds == 0) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
+      } else if (SDL_WaitEventTimeout(&event, milliseconds)) {
+        handle(event);
+      }
+    }
+  }
+
+  void run(const Settings& settings, const LaunchOptions& options) {
+    bool paced = options.paced && settings.frameRate > 0.0f;
+    double period = paced ? 1.0 / settings.frameRate : 0.0;
+    double nextFrameTime = steadySeconds();
+    for (int frame = 0; !app->isQuitRequested(); ++frame) {
+      if (options.beforeFrame && !options.beforeFrame(frame)) break;
+      app->update();
+      app->draw();
+      if (options.afterDraw) options.afterDraw(frame);
+      window::swapBuffers();
+      if (options.afterSwap) options.afterSwap(frame);
+      if (paced) {
+        double wait = advanceFrameTime(&nextFrameTime, steadySeconds(), period);
+        if (wait > 0.0) {
+          waitUntil(nextFrameTime);
+          continue;
+        }
+      }
+      handleWaitingEvents();
+    }
+  }
+};
+
+int runLife(App* app, const LaunchOptions& options) {
+  Settings settings;
+  app->prepareSettings(&settings);
+  if (settings.quit || app->isQuitRequested()) return 0;
+  if (!window::open(settings)) return 1;
+  Loop loop{app};
+  app->setup();
+  loop.lastWidth = window::width();
+  loop.lastHeight = window::height();
+  app->resize();
+  loop.run(settings, options);
+  app->shutdown();
+  return app->exitStatus();
+}
+
+}  // namespace
+
+int launch(std::unique_ptr<App> app, const LaunchOptions& options) {
+  // Set in the environment, not only as an SDL hint, so that the message box sees it too.
+  if (options.offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  if (options.timer) app->setTimerSource(options.timer);
+  int status = 1;
+  try {
+    status = runLife(app.get(), options);
+  } catch (const std::exception& e) {
+    console() << "Application error: " << e.what() << std::endl;
+  } catch (...) {
+    console() << "Application error: unknown exception" << std::endl;
+  }
+  // The application may still release GL objects in its destructor, so the context outlives it.
+  app.reset();
+  window::close();
+  return status;
+}
+
+}  // namespace kit::app

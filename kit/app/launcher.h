@@ -1,0 +1,35 @@
+// The launcher: runs an application's whole life (settings, window, setup, frames, shutdown).
+// Relies on kit/app/app.h for the order of calls; the window is SDL2's, the context GL's.
+//
+// The demo's entry: `return kit::app::launch(std::make_unique<SolvaneApp>());`.
+// The frame runner passes options: offscreen (SDL's offscreen driver, no display needed),
+// unpaced frames, a frozen timer, and hooks around each frame to set the show's clock and read
+// the picture back. launch() returns the application's exit status, 0 when prepareSettings
+// asked to quit, and 1 when no window could be made or an operation threw.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "kit/app/app.h"
+
+namespace kit::app {
+
+struct LaunchOptions {
+  // Run on SDL's offscreen driver (also for anything else that asks whether a display exists).
+  bool offscreen = false;
+  // Wait for each frame's time at the settings' frame rate; otherwise frames follow at once.
+  bool paced = true;
+  // Replaces the application timer's steady clock when set.
+  std::function<double()> timer;
+  // Before frame `frame` (0, 1, ...): false ends the loop there, as a quit request would.
+  std::function<bool(int frame)> beforeFrame;
+  // After the frame's draw, before the buffer swap: the back buffer holds the picture.
+  std::function<void(int frame)> afterDraw;
+  // After the frame's buffer swap.
+  std::function<void(int frame)> afterSwap;
+};
+
+int launch(std::unique_ptr<App> app, const LaunchOptions& options = {});
+
+}  // namespace kit::app

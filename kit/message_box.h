@@ -1,0 +1,15 @@
+// Modal message boxes for fatal errors: a GTK dialog with the caption and an OK button.
+// Relies on GTK 3 when a display exists; the text always goes to the console as well.
+//
+// showMessageBox() returns when the box is closed. Without a display, or when the program runs
+// headless on SDL's offscreen or dummy video driver (a modal box would block the run forever),
+// it only writes "caption: text" to the console; it never fails.
+#pragma once
+
+#include <string>
+
+namespace kit {
+
+void showMessageBox(const std::string& text, const std::string& caption);
+
+}  // namespace kit

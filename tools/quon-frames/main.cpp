@@ -1,0 +1,121 @@
+// quon-frames [--size WxH] [--no-aa] [--times t1,t2,...] [--out DIR]: renders the show at the
+// given times to DIR/frame-T.png without a display. Relies on kit/app's launcher (offscreen).
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "kit/app/launcher.h"
+#include "kit/app/window.h"
+#include "kit/console.h"
+#include "kit/image_write.h"
+#include "runtime/solvane_app.h"
+#include "runtime/startup_choices.h"
+
+namespace {
+
+// Sets the show's clock before a frame's update; the runtime points it at its own clock.
+std::function<void(double seconds)> setShowClock = [](double) {};
+
+struct Options {
+  int width = 960;
+  int height = 540;
+  bool antialias = true;
+  std::vector<double> times{0.0};
+  std::filesystem::path out = "frames";
+};
+
+bool parseSize(const std::string& text, int* width, int* height) {
+  char x = 0;
+  std::istringstream in(text);
+  if (!(in >> *width >> x >> *height) || x != 'x' || *width <= 0 || *height <= 0) return false;
+  return in.peek() == std::char_traits<char>::eof();
+}
+
+bool parseTimes(const std::string& text, std::vector<double>* times) {
+  times->clear();
+  std::istringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    char* end = nullptr;
+    double t = std::strtod(item.c_str(), &end);
+    if (item.empty() || *end != '\0') return false;
+    times->push_back(t);
+  }
+  return !times->empty();
+}
+
+bool parseArguments(int argc, char** argv, Options* options) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    bool hasValue = i + 1 < argc;
+    if (arg == "--no-aa") {
+      options->antialias = false;
+    } else if (arg == "--size" && hasValue) {
+      if (!parseSize(argv[++i], &options->width, &options->height)) return false;
+    } else if (arg == "--times" && hasValue) {
+      if (!parseTimes(argv[++i], &options->times)) return false;
+    } else if (arg == "--out" && hasValue) {
+      options->out = argv[++i];
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string frameName(double t) {
+  char name[64];
+  std::snprintf(name, sizeof name, "frame-%.2f.png", t);
+  return name;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parseArguments(argc, argv, &options)) {
+    std::cerr << "usage: quon-frames [--size WxH] [--no-aa] [--times t1,t2,...] [--out DIR]\n";
+    return 2;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(options.out, ec);
+  if (ec) {
+    kit::console() << "Frames error: cannot create " << options.out.string() << std::endl;
+    return 1;
+  }
+
+  startupResolution = {options.width, options.height};
+  startupFullScreen = false;
+  startupAntialias = options.antialias;
+  startupChoicesMade = true;
+
+  bool written = true;
+  kit::app::LaunchOptions launch;
+  launch.offscreen = true;
+  launch.paced = false;
+  // A frozen timer keeps the clock exactly where each frame sets it.
+  launch.timer = [] { return 0.0; };
+  launch.beforeFrame = [&](int frame) {
+    if (frame >= static_cast<int>(options.times.size())) return false;
+    setShowClock(options.times[frame]);
+    return true;
+  };
+  launch.afterDraw = [&](int frame) {
+    kit::Buffer pixels = kit::app::window::readPixels();
+    std::filesystem::path path = options.out / frameName(options.times[frame]);
+    if (!kit::writePng(path, kit::app::window::width(), kit::app::window::height(), 4,
+                       pixels.data())) {
+      kit::console() << "Frames error: cannot write " << path.string() << std::endl;
+      written = false;
+    }
+  };
+  int status = kit::app::launch(std::make_unique<SolvaneApp>(), launch);
+  return status != 0 ? status : (written ? 0 : 1);
+}
