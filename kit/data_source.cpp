@@ -3,7 +3,6 @@
 #include "kit/data_source.h"
 
 #include <fstream>
-#include <iterator>
 
 #include "kit/asset_folders.h"
 
@@ -26,9 +25,13 @@ DataSourceRef DataSource::fromPath(const std::filesystem::path& path) {
 
 const Buffer& DataSource::buffer() {
   if (!loaded_) {
-    std::ifstream in(path_, std::ios::binary);
+    std::ifstream in(path_, std::ios::binary | std::ios::ate);
     if (!in) throw AssetLoadExc("Cannot read " + path_.string());
-    bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::streamoff size = in.tellg();
+    in.seekg(0);
+    bytes_.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+    if (!bytes_.empty() && !in.read(reinterpret_cast<char*>(bytes_.data()), size))
+      throw AssetLoadExc("Cannot read " + path_.string());
     loaded_ = true;
   }
   return bytes_;
