@@ -30,7 +30,8 @@ double rmsDb(const Bus& bus) {
 Bus& mixDown(Mix& mix, const std::vector<float>& duck) {
   ReverbSettings room;
   addReverb(mix.reverbSend, mix.ducked, room);
-  addPingPong(mix.delaySend, mix.dry, 0.75, 0.38f, 0.55f);
+  // A dotted quarter: the echoes land on the half-beat grid like everything else.
+  addPingPong(mix.delaySend, mix.dry, 1.5, 0.35f, 0.5f);
   for (std::int64_t i = 0; i < mix.frames(); ++i) {
     mix.drums.left[i] += mix.ducked.left[i] * duck[i] + mix.dry.left[i];
     mix.drums.right[i] += mix.ducked.right[i] * duck[i] + mix.dry.right[i];

@@ -126,13 +126,11 @@ void backbeat(Studio& st, const Bar& b, int step, float gain) {
   hit(st.snares, st.kit.clap, at, 0.42f * gain, 0.08f);
 }
 
-void hats(Studio& st, const Bar& b, float gain, bool sixteenths, bool offbeatsOnly) {
-  for (int step = 0; step < kStepsPerBar; ++step) {
-    if (b.gapBeforeDrop(step)) continue;
-    const bool eighth = step % 2 == 0;
-    if (!eighth && !sixteenths) continue;
-    if (offbeatsOnly && step % 4 != 2) continue;
-    const float accent = !eighth ? 0.33f : (step % 4 == 2 ? 1.0f : 0.7f);
+// Closed hats on the eighths, the off-beat ones accented.
+void hats(Studio& st, const Bar& b, float gain, bool offbeatsOnly) {
+  for (int step = 0; step < kStepsPerBar; step += 2) {
+    if (b.gapBeforeDrop(step) || (offbeatsOnly && step % 4 != 2)) continue;
+    const float accent = step % 4 == 2 ? 1.0f : 0.7f;
     const Sample& s = st.kit.hats[(b.songBar * 7 + step) % st.kit.hats.size()];
     hit(st.drums, s, stepSample(b.songBar, step), 0.17f * gain * accent, 0.25f);
   }
@@ -142,7 +140,7 @@ void drumsFor(Studio& st, const Bar& b) {
   const int i = b.index;
   switch (b.kind) {
     case Kind::Intro:
-      if (i >= 4) hats(st, b, 0.6f, false, true);
+      if (i >= 4) hats(st, b, 0.6f, true);
       break;
     case Kind::Rise:
       kick(st, b, 0, 0.9f);
@@ -150,7 +148,7 @@ void drumsFor(Studio& st, const Bar& b) {
       if (i % 4 == 3) kick(st, b, 10, 0.7f);
       if (i >= 4) backbeat(st, b, 4, 0.8f);
       backbeat(st, b, 12, 0.8f);
-      hats(st, b, 0.85f, false, false);
+      hats(st, b, 0.85f, false);
       if (b.last())
         for (int step = 0; step < kStepsPerBar; step += 2)
           backbeat(st, b, step, 0.3f + 0.04f * step);
@@ -162,7 +160,13 @@ void drumsFor(Studio& st, const Bar& b) {
       if (i % 4 == 3) kick(st, b, 14, 0.8f);
       backbeat(st, b, 4, 1.0f);
       backbeat(st, b, 12, 1.0f);
-      hats(st, b, 1.0f, true, false);
+      hats(st, b, 1.0f, false);
+      if (b.variant > 1) {
+        hit(st.drums, st.kit.openHat, stepSample(b.songBar, 6), 0.1f, -0.2f);
+        for (int step = 1; step < kStepsPerBar - 2; step += 2)  // soft ghost sixteenths
+          hit(st.drums, st.kit.hats[step % st.kit.hats.size()], stepSample(b.songBar, step), 0.035f,
+              -0.3f);
+      }
       if (i % 2 == 1 && !b.last())
         hit(st.drums, st.kit.openHat, stepSample(b.songBar, 14), 0.13f, -0.2f);
       if (i % 8 == 0) {
@@ -177,7 +181,7 @@ void drumsFor(Studio& st, const Bar& b) {
     }
     case Kind::Break:
       if (i == 0) hit(st.fx, st.kit.impact, stepSample(b.songBar, 0), 0.45f);
-      if (i >= 4) hats(st, b, 0.45f, false, true);
+      if (i >= 4) hats(st, b, 0.45f, true);
       if (i >= 6) kick(st, b, 0, 0.6f);
       break;
     case Kind::Build: {
@@ -191,14 +195,14 @@ void drumsFor(Studio& st, const Bar& b) {
       const int every = i < 2 ? 8 : i < 4 ? 4 : i < 7 ? 2 : 1;
       for (int step = i < 2 ? 4 : 0; step < kStepsPerBar; step += every)
         backbeat(st, b, step, swell * (0.6f + 0.4f * step / kStepsPerBar));
-      hats(st, b, 0.8f, i >= 4, false);
+      hats(st, b, 0.8f, false);
       break;
     }
     case Kind::Bridge:
       kick(st, b, 0, 1.0f);
       if (i % 2 == 1) kick(st, b, 10, 0.85f);
       backbeat(st, b, 8, 0.9f);
-      hats(st, b, 0.8f, false, false);
+      hats(st, b, 0.8f, false);
       hit(st.drums, st.kit.openHat, stepSample(b.songBar, 14), 0.12f, -0.2f);
       if (i == 0) hit(st.drums, st.kit.crash, stepSample(b.songBar, 0), 0.2f, 0.3f);
       break;
@@ -211,9 +215,9 @@ void drumsFor(Studio& st, const Bar& b) {
         kick(st, b, 0, 0.9f);
         kick(st, b, 8, 0.8f);
         backbeat(st, b, 12, 0.6f);
-        hats(st, b, 0.7f, false, false);
+        hats(st, b, 0.7f, false);
       } else if (i < 6) {
-        hats(st, b, 0.5f, false, true);
+        hats(st, b, 0.5f, true);
       }
       break;
   }
@@ -299,47 +303,49 @@ void padFor(Studio& st, const Bar& b) {
                  1000 + songBar);
 }
 
+// Eighth notes over the chord, up and down across an octave and a half.
 void arpFor(Studio& st, const Bar& b) {
-  bool sixteenths = true;
   double bright = 1.0;
-  float gain = 0.13f;
+  float gain = 0.14f;
   const double x = b.progress();
   switch (b.kind) {
     case Kind::Intro:
       if (b.index < 2) return;
-      sixteenths = false, bright = glide(0.25, 0.7, x), gain = 0.13f * (0.4f + 0.6f * (float)x);
+      bright = glide(0.25, 0.7, x), gain *= 0.4f + 0.6f * static_cast<float>(x);
       break;
     case Kind::Rise:
       bright = glide(0.6, 1.0, x);
       break;
     case Kind::Drop:
-      gain = 0.1f;
+      gain = 0.11f;
       break;
     case Kind::Break:
       if (b.index < 4) return;
-      sixteenths = false, bright = 0.5;
+      bright = 0.5;
       break;
     case Kind::Build:
       bright = glide(0.4, 1.3, x);
       break;
     case Kind::Bridge:
-      bright = 1.25, gain = 0.16f;
+      bright = 1.25, gain = 0.17f;
       break;
     case Kind::Outro:
-      sixteenths = false, bright = glide(0.9, 0.3, x);
+      bright = glide(0.9, 0.3, x);
       break;
   }
   std::vector<int> tones = b.chord().pad;
   std::sort(tones.begin(), tones.end());
   tones.push_back(tones.front() + 12);
-  static const int kOrder[8] = {0, 1, 2, 3, 4, 3, 2, 1};
-  const int every = sixteenths ? 1 : 2;
-  for (int step = 0, k = 0; step < kStepsPerBar; step += every, ++k) {
+  tones.push_back(tones[1] + 12);
+  static const int kUpDown[8] = {0, 1, 2, 3, 4, 3, 2, 1};
+  static const int kLeaps[8] = {0, 2, 4, 1, 3, 5, 2, 4};
+  const int* order = b.kind == Kind::Bridge || b.kind == Kind::Drop ? kLeaps : kUpDown;
+  for (int step = 0, k = 0; step < kStepsPerBar; step += 2, ++k) {
     if (b.gapBeforeDrop(step)) continue;
     const std::int64_t at = stepSample(b.songBar, step);
-    const std::int64_t len = stepSample(b.songBar, step + every) - at;
+    const std::int64_t len = stepSample(b.songBar, step + 2) - at;
     const float accent = step % 4 == 0 ? 1.0f : 0.75f;
-    renderPluck(st.arp, Note{at, len, tones[kOrder[k % 8]] + 12.0, gain * accent}, bright,
+    renderPluck(st.arp, Note{at, len, tones[order[k]] + 12.0, gain * accent}, bright,
                 (k % 2) ? 0.35f : -0.35f);
   }
 }
@@ -433,6 +439,7 @@ std::int64_t songFrames(const std::vector<Section>& sections) {
 }
 
 void arrangeSong(const std::vector<Section>& sections, Mix& mix, std::vector<float>& duck) {
+  for (const Section& sec : sections) kindOf(sec.name);  // refuse a bad table before rendering
   Studio st{mix,
             makeKit(),
             target(mix, mix.drums, 0.0f, 0.0f),

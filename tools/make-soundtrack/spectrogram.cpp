@@ -29,6 +29,7 @@ bool writeSpectrogram(const Bus& audio, const std::vector<Section>& sections,
                       const std::string& path) {
   std::vector<unsigned char> image(kWidth * kHeight * 3, 0);
   std::vector<std::complex<float>> frame(kFftSize);
+  const std::vector<std::complex<float>> twiddles = fftTwiddles(kFftSize);
   std::vector<float> window(kFftSize);
   for (int i = 0; i < kFftSize; ++i)
     window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * kPi * i / kFftSize));
@@ -40,7 +41,7 @@ bool writeSpectrogram(const Bus& audio, const std::vector<Section>& sections,
       const float v = f < audio.frames() ? 0.5f * (audio.left[f] + audio.right[f]) : 0.0f;
       frame[i] = window[i] * v;
     }
-    fft(frame);
+    fft(frame, twiddles);
     for (int y = 0; y < kHeight; ++y) {
       const double lo = 30.0 * std::pow(20000.0 / 30.0, static_cast<double>(y) / kHeight);
       const double hi = 30.0 * std::pow(20000.0 / 30.0, static_cast<double>(y + 1) / kHeight);
