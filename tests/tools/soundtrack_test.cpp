@@ -227,8 +227,13 @@ TEST(SoundtrackTest, SectionTableCoversTheShowInWholeSections) {
   const double end = nextBar * 4 * kBeatSeconds;
   EXPECT_GT(end, kShowSeconds);
   EXPECT_LE(end, track().frames() / double(kRate));
-  // The music has faded to silence by then, not cut off.
+  // The music still plays in the show's last second and has faded to silence by the table's end.
   const Pcm& pcm = track();
+  double energy = 0;
+  for (std::size_t i = std::size_t((kShowSeconds - 1) * kRate) * 2; i < kShowSeconds * kRate * 2;
+       ++i)
+    energy += pcm.samples[i] * pcm.samples[i];
+  EXPECT_GT(10.0 * std::log10(energy / (2 * kRate)), -30.0);
   float tail = 0;
   for (std::size_t i = static_cast<std::size_t>(end * kRate) * 2; i < pcm.samples.size(); ++i)
     tail = std::max(tail, std::fabs(pcm.samples[i]));

@@ -36,7 +36,7 @@ Sample makeKick() {
   clickFilter.set(3500.0, 0.8);
   for (std::size_t i = 0; i < s.size(); ++i) {
     const double t = static_cast<double>(i) / kSampleRate;
-    body.setHz(47.0 + 135.0 * std::exp(-t / 0.028) + 260.0 * std::exp(-t / 0.0035));
+    body.setHz(43.0 + 140.0 * std::exp(-t / 0.028) + 260.0 * std::exp(-t / 0.0035));
     const double amp = std::exp(-t / 0.30) * std::min(1.0, t / 0.0006);
     const double v = std::tanh(1.8 * body.sine() * amp) / std::tanh(1.8);
     clickFilter.tick(noise.next());

@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
 
     MasterSettings settings;
     const Section& last = sections.back();
-    settings.fadeStart = barSample(last.startBar + 2);
+    // The fade runs over the last three bars, so the music is still there when the show ends.
+    settings.fadeStart = barSample(last.startBar + last.bars - 3);
     settings.fadeEnd = barSample(last.startBar + last.bars);
     const MasterReport report = masterMix(song, settings);
     std::printf("master: %.2f LUFS, %.2f dBTP, gain %+.1f dB, limiter up to %.1f dB\n", report.lufs,

@@ -74,6 +74,8 @@ struct Bar {
     const std::vector<Chord>& p = kind == Kind::Break    ? breakProgression()
                                   : kind == Kind::Bridge ? bridgeProgression()
                                                          : mainProgression();
+    // The song comes home to A minor for its last two bars.
+    if (kind == Kind::Outro && index >= bars - 2) return p.front();
     return p[index % p.size()];
   }
 };
@@ -189,12 +191,12 @@ void drumsFor(Studio& st, const Bar& b) {
       kick(st, b, 0, 0.9f);
       kick(st, b, 8, 0.85f);
       if (i >= 4) {
-        kick(st, b, 4, 0.8f);
-        kick(st, b, 12, 0.8f);
+        kick(st, b, 4, 0.65f);
+        kick(st, b, 12, 0.65f);
       }
       const int every = i < 2 ? 8 : i < 4 ? 4 : i < 7 ? 2 : 1;
       for (int step = i < 2 ? 4 : 0; step < kStepsPerBar; step += every)
-        backbeat(st, b, step, swell * (0.6f + 0.4f * step / kStepsPerBar));
+        backbeat(st, b, step, 0.8f * swell * (0.6f + 0.4f * step / kStepsPerBar));
       hats(st, b, 0.8f, false);
       break;
     }
@@ -298,9 +300,12 @@ void padFor(Studio& st, const Bar& b) {
     if (wobble) hz *= 1.0 + 0.6 * std::sin(2.0 * kPi * (frame - s0) / (barSample(2) * 1.0));
     return hz;
   };
+  // The closing chord is held over both last bars instead of being struck again.
+  const bool closing = b.kind == Kind::Outro && b.index >= b.bars - 2;
+  if (closing && !(b.index == b.bars - 2)) return;
   const std::int64_t at = barSample(songBar);
-  renderPadChord(st.pad, at, barSample(songBar + 1) - at, b.chord().pad, gain, cutoff,
-                 1000 + songBar);
+  renderPadChord(st.pad, at, barSample(songBar + (closing ? 2 : 1)) - at, b.chord().pad, gain,
+                 cutoff, 1000 + songBar);
 }
 
 // Eighth notes over the chord, up and down across an octave and a half.
@@ -405,7 +410,7 @@ void transitionsFor(Studio& st, const Bar& b) {
   if (riserBars > 0 && b.index == b.bars - riserBars) {
     const std::int64_t at = barSample(b.songBar);
     const std::int64_t end = b.sectionEnd - (b.next == Kind::Drop ? beatSample(0.5) : 0);
-    renderSweep(st.fx, at, end - at, true, riserBars >= 4 ? 0.2f : 0.13f, 60 + b.songBar);
+    renderSweep(st.fx, at, end - at, true, riserBars >= 4 ? 0.15f : 0.11f, 60 + b.songBar);
   }
   if (b.last() && b.hasNext && b.next == Kind::Drop)
     hit(st.fx, st.kit.reverseCrash,
