@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/sound.h"
 #include "tools/make-soundtrack/fft.h"
 
 namespace {
@@ -161,6 +162,32 @@ TEST(SoundtrackTest, DecodesToStereoAt44100ForBothDecoders) {
     difference += double(pcm.samples[i] - other[i]) * (pcm.samples[i] - other[i]);
   }
   EXPECT_LT(10.0 * std::log10(difference / signal), -60.0);
+}
+
+// What the demo hears: the sound layer's stream has the same length as libmpg123's decode, and
+// at a seek to a section start it plays the same samples, so music time t is sample t x 44100.
+TEST(SoundtrackTest, SoundLayerPlaysTheSameSamplesAtTheSameTimes) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  ASSERT_TRUE(kit::sound::init(kit::sound::kDefaultDevice, 44100));
+  const std::string bytes = slurp(kTrack);
+  const kit::sound::Stream stream =
+      kit::sound::createStream(bytes.data(), 0, bytes.size(), kit::sound::kStreamPrescan);
+  ASSERT_NE(stream, 0u) << kit::sound::errorCode();
+  const Pcm& pcm = track();
+  ASSERT_TRUE(kit::sound::setPosition(stream, std::int64_t(1) << 40));
+  EXPECT_EQ(kit::sound::getPosition(stream), static_cast<std::int64_t>(pcm.frames() * 4));
+  for (const double seconds : {0.0, 16 * 4 * kBeatSeconds, 48 * 4 * kBeatSeconds}) {
+    ASSERT_TRUE(kit::sound::setPosition(stream, kit::sound::secondsToBytes(stream, seconds)));
+    const std::size_t frame = static_cast<std::size_t>(kit::sound::getPosition(stream) / 4);
+    EXPECT_NEAR(frame, seconds * kRate, 1.0);
+    std::vector<float> heard(2048);
+    kit::sound::getData(stream, heard.data(), kit::sound::kDataFloat | (2048 * 4));
+    float worst = 0;
+    for (std::size_t i = 0; i < heard.size(); ++i)
+      worst = std::max(worst, std::fabs(heard[i] - pcm.samples[2 * frame + i]));
+    EXPECT_LT(worst, 1e-3f) << "at " << seconds << " s";
+  }
+  kit::sound::free();
 }
 
 TEST(SoundtrackTest, LoudnessAndTruePeakAreMastered) {
