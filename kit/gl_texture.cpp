@@ -85,14 +85,18 @@ GLint Texture::getInternalFormat() const {
   return texture_ ? texture_->internalFormat : 0;
 }
 
+// Scenes bind their cube map with a raw bind on the active unit right after binding a texture on
+// unit 1; leaving unit 1 active would put the cube map on the wrong unit.
 void Texture::bind(int unit) const {
   glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
   glBindTexture(GL_TEXTURE_2D, getId());
+  glActiveTexture(GL_TEXTURE0);
 }
 
 void Texture::unbind(int unit) const {
   glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
   glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE0);
 }
 
 }  // namespace kit::gl

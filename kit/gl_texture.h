@@ -4,7 +4,8 @@
 // The Format picks mipmapping, the filters, the wrap modes and the internal format; the default
 // is linear filtering, clamp-to-edge, no mipmaps and an internal format that follows the data
 // (GL_RGB8/GL_RGBA8 for bytes, GL_RGB32F/GL_RGBA32F for floats). A surface's top row lands at
-// t = 0. bind()/unbind() work on a texture unit and leave that unit active.
+// t = 0. bind()/unbind() work on a texture unit and then make unit 0 the active unit again, so
+// that raw binds which follow (the cube map on "the active unit") still land on unit 0.
 //
 //   kit::gl::Texture::Format format;
 //   format.mipmapping = true;

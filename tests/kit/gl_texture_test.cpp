@@ -82,3 +82,36 @@ TEST(TextureTest, FormatSetsFiltersWrapAndMipmaps) {
   EXPECT_EQ(empty.getInternalFormat(), GL_RGBA8);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
+
+// Binding on another unit hands unit 0 back as the active unit, with the texture staying put on
+// its own unit: a raw bind that follows (a cube map) must land on unit 0, not on unit 1.
+TEST(TextureTest, BindAndUnbindOnAUnitLeaveUnitZeroActive) {
+  ASSERT_TRUE(testsupport::makeGlContext());
+  kit::gl::Texture texture(kit::Surface8u(4, 4, false));
+  auto boundOn = [](int unit) {
+    GLint active = 0, bound = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glActiveTexture(static_cast<GLenum>(active));
+    return static_cast<GLuint>(bound);
+  };
+  auto activeUnit = [] {
+    GLint active = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    return static_cast<int>(active - GL_TEXTURE0);
+  };
+
+  texture.bind(1);
+  EXPECT_EQ(activeUnit(), 0);
+  EXPECT_EQ(boundOn(1), texture.getId());
+  EXPECT_EQ(boundOn(0), 0u);
+
+  texture.bind(0);
+  texture.unbind(1);
+  EXPECT_EQ(activeUnit(), 0);
+  EXPECT_EQ(boundOn(1), 0u);
+  EXPECT_EQ(boundOn(0), texture.getId());  // unit 0 keeps its own binding
+  texture.unbind(0);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
