@@ -122,6 +122,11 @@ void GlslProg::uniform(const std::string& name, const glm::mat4& value, bool tra
                      glm::value_ptr(value));
 }
 
+void GlslProg::uniform(const std::string& name, const glm::vec2* values, int count) const {
+  if (count <= 0) return;
+  glUniform2fv(getUniformLocation(name), count, glm::value_ptr(values[0]));
+}
+
 void GlslProg::uniform(const std::string& name, const glm::vec4* values, int count) const {
   if (count <= 0) return;
   glUniform4fv(getUniformLocation(name), count, glm::value_ptr(values[0]));

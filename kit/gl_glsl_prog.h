@@ -54,6 +54,8 @@ class GlslProg {
   void uniform(const std::string& name, const glm::vec4& value) const;
   void uniform(const std::string& name, const glm::mat3& value, bool transpose = false) const;
   void uniform(const std::string& name, const glm::mat4& value, bool transpose = false) const;
+  // Arrays: `count` elements from `values` into the uniform array `name`, from its element 0.
+  void uniform(const std::string& name, const glm::vec2* values, int count) const;
   void uniform(const std::string& name, const glm::vec4* values, int count) const;
 
  private:

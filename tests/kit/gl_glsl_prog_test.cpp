@@ -104,3 +104,30 @@ TEST(GlslProgTest, UniformSettersReachTheProgram) {
   EXPECT_EQ(prog.getAttribLocation("missing"), -1);
   kit::gl::GlslProg::unbind();
 }
+
+// Kernel offsets and weights go up as whole arrays; every element must arrive in its own slot.
+TEST(GlslProgTest, ArraySettersFillEveryElement) {
+  ASSERT_TRUE(testsupport::makeGlContext());
+  kit::gl::GlslProg prog(kVertex,
+                         "uniform vec2 Offsets[3]; uniform vec4 Weights[2];\n"
+                         "void main() {\n"
+                         "  vec2 o = Offsets[0] + Offsets[1] + Offsets[2];\n"
+                         "  gl_FragColor = Weights[0] + Weights[1] + vec4(o, 0.0, 0.0);\n"
+                         "}");
+  prog.bind();
+  const glm::vec2 offsets[3] = {{1, 2}, {3, 4}, {5, 6}};
+  const glm::vec4 weights[2] = {{7, 8, 9, 10}, {11, 12, 13, 14}};
+  prog.uniform("Offsets", offsets, 3);
+  prog.uniform("Weights", weights, 2);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+  const GLuint h = prog.getHandle();
+  float v[4] = {};
+  for (int i = 0; i < 3; ++i) {
+    glGetUniformfv(h, prog.getUniformLocation("Offsets[" + std::to_string(i) + "]"), v);
+    EXPECT_EQ(glm::vec2(v[0], v[1]), offsets[i]) << i;
+  }
+  glGetUniformfv(h, prog.getUniformLocation("Weights[1]"), v);
+  EXPECT_EQ(glm::vec4(v[0], v[1], v[2], v[3]), weights[1]);
+  kit::gl::GlslProg::unbind();
+}
