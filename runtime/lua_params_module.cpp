@@ -1,7 +1,7 @@
 // The Lua module params: a script reads and writes its own parameter set by name.
 // Relies on the Script host's "_params_" global (a light userdata, null for the timeline).
 #include <lua.hpp>
-#include <string>
+#include <string_view>
 
 #include "runtime/lua_modules.h"
 #include "runtime/params.h"
@@ -22,7 +22,7 @@ int paramsGet(lua_State* state) {
   ParamSet* set = scriptParams(state);
   size_t length = 0;
   const char* name = luaL_checklstring(state, 1, &length);
-  lua_pushnumber(state, set ? set->get(std::string(name, length)) : 0.0f);
+  lua_pushnumber(state, set ? set->get(std::string_view(name, length)) : 0.0f);
   return 1;
 }
 
@@ -31,7 +31,7 @@ int paramsSet(lua_State* state) {
   size_t length = 0;
   const char* name = luaL_checklstring(state, 1, &length);
   float value = static_cast<float>(luaL_checknumber(state, 2));
-  if (set) set->set(std::string(name, length), value);
+  if (set) set->set(std::string_view(name, length), value);
   return 0;
 }
 

@@ -29,7 +29,7 @@ namespace {
 using kit::JsonTree;
 
 void readParameters(const std::string& assetName,
-                    std::map<std::string, std::unique_ptr<Param>>& parameters) {
+                    std::map<std::string, std::unique_ptr<Param>, std::less<>>& parameters) {
   JsonTree root(loadFromPackage(assetName));
   if (root.getNodeType() != JsonTree::NodeType::Object)
     throw JsonTree::ExcJsonParserError(assetName + " is not a JSON object of parameters");
@@ -61,12 +61,12 @@ ParamSet::~ParamSet() {
   for (auto& entry : parameters_) entry.second.reset();
 }
 
-float ParamSet::get(const std::string& name) const {
+float ParamSet::get(std::string_view name) const {
   auto found = parameters_.find(name);
   return found == parameters_.end() ? 0.0f : found->second->getFloat();
 }
 
-void ParamSet::set(const std::string& name, float value) {
+void ParamSet::set(std::string_view name, float value) {
   auto found = parameters_.find(name);
   if (found != parameters_.end()) found->second->setFloat(value);
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // The tweak panel a parameter could be shown on. This platform has none, so the type is never
 // defined; it only keeps the parameter's interface operation in place.
@@ -46,18 +47,21 @@ class ParamSet {
   ParamSet(const ParamSet&) = delete;
   ParamSet& operator=(const ParamSet&) = delete;
 
-  // The parameter's value; 0 for a name the set does not hold (names match exactly).
-  float get(const std::string& name) const;
+  // The parameter's value; 0 for a name the set does not hold (names match exactly). Scenes and
+  // scripts look values up every frame, so a lookup makes no string of its own.
+  float get(std::string_view name) const;
   // Changes the parameter's value until the set is deleted; a name the set does not hold is
   // ignored.
-  void set(const std::string& name, float value);
+  void set(std::string_view name, float value);
 
   const std::string& name() const { return name_; }
-  const std::map<std::string, std::unique_ptr<Param>>& parameters() const { return parameters_; }
+  const std::map<std::string, std::unique_ptr<Param>, std::less<>>& parameters() const {
+    return parameters_;
+  }
 
  private:
   std::string name_;
-  std::map<std::string, std::unique_ptr<Param>> parameters_;
+  std::map<std::string, std::unique_ptr<Param>, std::less<>> parameters_;
 };
 
 // Every live parameter set, in order of creation.
