@@ -38,16 +38,16 @@ int voxNew(lua_State* state) {
   return 1;
 }
 
-// Argument 5 is one radius for all three axes or a float3 of radii; argument 6 must be a number
-// and is otherwise unused.
+// Argument 5 is one radius for all three axes (a number, or a text the library reads as one, as
+// for every other number argument) or a float3 of radii; argument 6 must be a number and is
+// otherwise unused.
 int voxAddBall(lua_State* state) {
   VoxelGrid* grid = checkVox(state, 1);
   glm::vec3 center(static_cast<float>(luaL_checknumber(state, 2)),
                    static_cast<float>(luaL_checknumber(state, 3)),
                    static_cast<float>(luaL_checknumber(state, 4)));
-  glm::vec3 radii = lua_type(state, 5) == LUA_TNUMBER
-                        ? glm::vec3(static_cast<float>(lua_tonumber(state, 5)))
-                        : readFloat3(state, 5);
+  glm::vec3 radii = lua_isnumber(state, 5) ? glm::vec3(static_cast<float>(lua_tonumber(state, 5)))
+                                           : readFloat3(state, 5);
   luaL_checknumber(state, 6);
   grid->addBall(center, radii);
   return 0;

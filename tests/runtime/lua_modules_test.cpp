@@ -419,6 +419,8 @@ TEST(LuaModulesTest, VoxMethodsCheckTheirArgumentsAndReachTheGrid) {
   ASSERT_EQ(script.run("v:clear() v:addBall(10, 10, 10, float3(6, 1.5, 1.5), 0)"), "");
   EXPECT_GT(cell(*grid, 15, 10, 10), 0) << "the float3 radii were not used";
   EXPECT_EQ(cell(*grid, 10, 15, 10), 0);
+  ASSERT_EQ(script.run("v:clear() v:addBall(10, 10, 10, '3', 0)"), "");
+  EXPECT_GE(cell(*grid, 10, 10, 10), 128) << "a numeric text radius was not taken as a number";
 
   std::vector<std::uint8_t> before = grid->cells;
   ASSERT_EQ(script.run("v:blur(-3)"), "");
