@@ -7,8 +7,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <lua.hpp>
 #include <sstream>
 #include <string>
@@ -22,6 +20,7 @@
 #include "runtime/music.h"
 #include "runtime/params.h"
 #include "runtime/script_libraries.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -247,13 +246,10 @@ TEST(LuaModulesTest, AudioReadsBeatBandsAndTimeAndRefusesBandsOutOfRange) {
 }
 
 TEST(LuaModulesTest, ParamsReachTheScriptsSetAndNothingWithoutOne) {
-  namespace fs = std::filesystem;
-  fs::path folder = fs::temp_directory_path() / "quon_lua_params_test";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  std::ofstream(folder / "fxTest.params") << R"({"speed": {"value": 1.5}})";
+  testsupport::TempDir folder{"lua_params"};
+  testsupport::writeFile(folder / "fxTest.params", std::string(R"({"speed": {"value": 1.5}})"));
   kit::resetAssetDirectories();
-  kit::addAssetDirectory(folder);
+  kit::addAssetDirectory(folder.path());
   ParamSet set("fxTest.params");
 
   enum class Global { Missing, Null, NotLight, TheSet };
@@ -291,7 +287,7 @@ TEST(LuaModulesTest, ParamsReachTheScriptsSetAndNothingWithoutOne) {
     EXPECT_TRUE(contains(script.run("params.get()"), "bad argument #1 to 'get'"));
     EXPECT_TRUE(contains(script.run("params.set('speed')"), "bad argument #2 to 'set'"));
   }
-  fs::remove_all(folder);
+  kit::resetAssetDirectories();
 }
 
 TEST(LuaModulesTest, ReadFloat3TakesTableFieldsAsNumbersAndAnythingElseAsZero) {

@@ -5,16 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <boost/lexical_cast.hpp>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <vector>
 
 #include "kit/asset_folders.h"
 #include "kit/data_source.h"
 #include "kit/json_tree.h"
-
-namespace fs = std::filesystem;
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -92,17 +89,15 @@ Failure failureOf(const std::string& asset) {
 }  // namespace
 
 TEST(ParamsTest, FilesGiveTheirValuesOrFailAsSpecified) {
-  fs::path folder = fs::temp_directory_path() / "quon_params_test";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
+  testsupport::TempDir folder{"params"};
   kit::resetAssetDirectories();
-  kit::addAssetDirectory(folder);
+  kit::addAssetDirectory(folder.path());
 
   int index = 0;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     std::string asset = "case" + std::to_string(index++) + ".params";
-    if (c.json) std::ofstream(folder / asset) << *c.json;
+    if (c.json) testsupport::writeFile(folder / asset, *c.json);
 
     ASSERT_EQ(failureOf(asset), c.failure);
     EXPECT_TRUE(paramSets.empty()) << "a set that failed to load stays listed";
@@ -131,5 +126,5 @@ TEST(ParamsTest, FilesGiveTheirValuesOrFailAsSpecified) {
     }
     EXPECT_TRUE(paramSets.empty());
   }
-  fs::remove_all(folder);
+  kit::resetAssetDirectories();
 }
