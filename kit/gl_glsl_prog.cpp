@@ -3,7 +3,7 @@
 #include "kit/gl_glsl_prog.h"
 
 #include <glm/gtc/type_ptr.hpp>
-#include <unordered_map>
+#include <map>
 #include <vector>
 
 #include "kit/gl_object.h"
@@ -12,7 +12,8 @@ namespace kit::gl {
 
 struct GlslProg::Program {
   GLuint handle = 0;
-  mutable std::unordered_map<std::string, GLint> uniforms;
+  // Keyed for lookups by string view: the per-frame uniform calls allocate nothing.
+  mutable std::map<std::string, GLint, std::less<>> uniforms;
 
   ~Program() {
     if (handle && isContextCurrent()) glDeleteProgram(handle);
@@ -79,12 +80,13 @@ void GlslProg::unbind() {
   glUseProgram(0);
 }
 
-GLint GlslProg::getUniformLocation(const std::string& name) const {
+GLint GlslProg::getUniformLocation(std::string_view name) const {
   if (!program_) return -1;
   auto found = program_->uniforms.find(name);
   if (found != program_->uniforms.end()) return found->second;
-  GLint location = glGetUniformLocation(program_->handle, name.c_str());
-  program_->uniforms.emplace(name, location);
+  std::string key(name);
+  GLint location = glGetUniformLocation(program_->handle, key.c_str());
+  program_->uniforms.emplace(std::move(key), location);
   return location;
 }
 
@@ -92,42 +94,42 @@ GLint GlslProg::getAttribLocation(const std::string& name) const {
   return program_ ? glGetAttribLocation(program_->handle, name.c_str()) : -1;
 }
 
-void GlslProg::uniform(const std::string& name, int value) const {
+void GlslProg::uniform(std::string_view name, int value) const {
   glUniform1i(getUniformLocation(name), value);
 }
 
-void GlslProg::uniform(const std::string& name, float value) const {
+void GlslProg::uniform(std::string_view name, float value) const {
   glUniform1f(getUniformLocation(name), value);
 }
 
-void GlslProg::uniform(const std::string& name, const glm::vec2& value) const {
+void GlslProg::uniform(std::string_view name, const glm::vec2& value) const {
   glUniform2fv(getUniformLocation(name), 1, glm::value_ptr(value));
 }
 
-void GlslProg::uniform(const std::string& name, const glm::vec3& value) const {
+void GlslProg::uniform(std::string_view name, const glm::vec3& value) const {
   glUniform3fv(getUniformLocation(name), 1, glm::value_ptr(value));
 }
 
-void GlslProg::uniform(const std::string& name, const glm::vec4& value) const {
+void GlslProg::uniform(std::string_view name, const glm::vec4& value) const {
   glUniform4fv(getUniformLocation(name), 1, glm::value_ptr(value));
 }
 
-void GlslProg::uniform(const std::string& name, const glm::mat3& value, bool transpose) const {
+void GlslProg::uniform(std::string_view name, const glm::mat3& value, bool transpose) const {
   glUniformMatrix3fv(getUniformLocation(name), 1, transpose ? GL_TRUE : GL_FALSE,
                      glm::value_ptr(value));
 }
 
-void GlslProg::uniform(const std::string& name, const glm::mat4& value, bool transpose) const {
+void GlslProg::uniform(std::string_view name, const glm::mat4& value, bool transpose) const {
   glUniformMatrix4fv(getUniformLocation(name), 1, transpose ? GL_TRUE : GL_FALSE,
                      glm::value_ptr(value));
 }
 
-void GlslProg::uniform(const std::string& name, const glm::vec2* values, int count) const {
+void GlslProg::uniform(std::string_view name, const glm::vec2* values, int count) const {
   if (count <= 0) return;
   glUniform2fv(getUniformLocation(name), count, glm::value_ptr(values[0]));
 }
 
-void GlslProg::uniform(const std::string& name, const glm::vec4* values, int count) const {
+void GlslProg::uniform(std::string_view name, const glm::vec4* values, int count) const {
   if (count <= 0) return;
   glUniform4fv(getUniformLocation(name), count, glm::value_ptr(values[0]));
 }

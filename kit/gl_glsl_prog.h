@@ -6,7 +6,8 @@
 // the compiler's log; a failed link throws GlslProgLinkExc (a GlslProgCompileExc) with "LINK: "
 // and the linker's log.
 // Uniform setters bind nothing themselves: bind() the program first. A name the program does not
-// use (or the optimiser removed) is ignored, as GL ignores location -1.
+// use (or the optimiser removed) is ignored, as GL ignores location -1. Locations are looked up
+// once per name and program; later calls find them without making a string.
 //
 //   kit::gl::GlslProg prog(vertexText, fragmentText);
 //   prog.bind();
@@ -18,6 +19,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "kit/gl.h"
 
@@ -44,19 +46,19 @@ class GlslProg {
   void bind() const;
   static void unbind();
 
-  GLint getUniformLocation(const std::string& name) const;
+  GLint getUniformLocation(std::string_view name) const;
   GLint getAttribLocation(const std::string& name) const;
 
-  void uniform(const std::string& name, int value) const;
-  void uniform(const std::string& name, float value) const;
-  void uniform(const std::string& name, const glm::vec2& value) const;
-  void uniform(const std::string& name, const glm::vec3& value) const;
-  void uniform(const std::string& name, const glm::vec4& value) const;
-  void uniform(const std::string& name, const glm::mat3& value, bool transpose = false) const;
-  void uniform(const std::string& name, const glm::mat4& value, bool transpose = false) const;
+  void uniform(std::string_view name, int value) const;
+  void uniform(std::string_view name, float value) const;
+  void uniform(std::string_view name, const glm::vec2& value) const;
+  void uniform(std::string_view name, const glm::vec3& value) const;
+  void uniform(std::string_view name, const glm::vec4& value) const;
+  void uniform(std::string_view name, const glm::mat3& value, bool transpose = false) const;
+  void uniform(std::string_view name, const glm::mat4& value, bool transpose = false) const;
   // Arrays: `count` elements from `values` into the uniform array `name`, from its element 0.
-  void uniform(const std::string& name, const glm::vec2* values, int count) const;
-  void uniform(const std::string& name, const glm::vec4* values, int count) const;
+  void uniform(std::string_view name, const glm::vec2* values, int count) const;
+  void uniform(std::string_view name, const glm::vec4* values, int count) const;
 
  private:
   struct Program;
