@@ -13,6 +13,8 @@ class CubeMap {
   CubeMap(int width, int height, const kit::Surface8u& posX, const kit::Surface8u& posY,
           const kit::Surface8u& posZ, const kit::Surface8u& negX, const kit::Surface8u& negY,
           const kit::Surface8u& negZ);
+  // Deletes the GL texture too (while a context is current), so a map rebuilt after
+  // releaseCubeMaps() does not leave the old one behind.
   ~CubeMap();
   CubeMap(const CubeMap&) = delete;
   CubeMap& operator=(const CubeMap&) = delete;
