@@ -1,0 +1,9 @@
+// Vertex stage of the plain copy of the composite into the window's letterbox.
+// Relies on the post chain's full-screen quad: attribute "position" spans the unit square.
+attribute vec2 position;
+varying vec2 uv;
+
+void main() {
+  uv = position;
+  gl_Position = vec4(position * 2.0 - 1.0, 0.0, 1.0);
+}
