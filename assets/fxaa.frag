@@ -1,6 +1,6 @@
 // Edge-aware antialiasing of the composite: finds the local edge, walks along it to its ends and
 // blends across it by how far this pixel is from the nearer end. Relies on the composite on unit 0.
-//
+
 // Flat areas (contrast under the thresholds) are copied untouched. "TexelSize" is one composite
 // texel; the composite is sampled with linear filtering, which the edge walk relies on: a tap
 // half a texel across the edge reads the average of both sides.

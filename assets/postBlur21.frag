@@ -2,7 +2,6 @@
 // Relies on the bright image on unit 0; offsets and weights past the 13th are zero.
 uniform sampler2D Source;
 uniform vec4 Amplify;
-uniform vec2 sampleOffset;
 uniform vec2 sampleOffsets[16];
 uniform vec4 sampleWeights[16];
 varying vec2 uv;

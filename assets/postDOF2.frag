@@ -1,6 +1,6 @@
 // Composite: the scene (blurred by depth of field under ENABLE_DOF), plus the glow, graded by the
 // colour overlay and darkened by the vignette. Relies on units 0-3 and one of USE_32/25/8.
-//
+
 // Units: 0 scene colour, 1 scene depth, 2 glow, 3 random directions (cos a, sin a, u), tiled one
 // texel per pixel and shifted every frame through RandDirMad, so the rotated tap disc turns
 // banding into fine noise that does not stand still. USE_32, USE_25 and USE_8 pick the number of

@@ -1,6 +1,6 @@
 // Bright pass: the scene image shrunk to quarter size, keeping only what is brighter than
 // "BrightThreshold". Relies on the scene colour on unit 0 and "invDims" = one scene texel.
-//
+
 // Each of the four bilinear taps averages a 2x2 block of the 4x4 scene texels under this texel.
 // The threshold is applied per tap, so a highlight a pixel wide still glows. A tap passes
 // nothing at BrightThreshold and its full colour from BrightThreshold + 1 / BrightOffset on:

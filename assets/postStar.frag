@@ -1,6 +1,6 @@
 // One pass of a streak line: eight weighted taps along the line's direction, scaled by
 // "outputScale". Relies on the previous pass (or the blurred glow) on unit 0.
-//
+
 // Cut taps have zero weight and a zero offset. Alpha is written as 1 so that the last pass,
 // which is blended with (source alpha, one), adds exactly its colour onto the glow.
 uniform sampler2D Source;

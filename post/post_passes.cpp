@@ -1,6 +1,5 @@
-// The post chain's frame: begin() redirects the scene into sceneTarget, end() runs the bright
-// pass, blur, streaks, composite and output pass. Relies on the targets and programs of
-// post_process.cpp, the kernels of post_kernels.cpp and the shared random generator.
+// The post chain's frame: begin() redirects the scene, end() runs bright pass, blur, streaks,
+// composite and output. Relies on the chain's targets and programs, its kernels, sharedRand().
 #include <glm/gtc/type_ptr.hpp>
 
 #include "kit/gl_drawable.h"

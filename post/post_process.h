@@ -1,6 +1,14 @@
 // The post chain: the settings, render targets and programs that turn each frame's scene image
 // into the window's picture. Relies on the kit's GL handles and on loadShader for its programs.
-//
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include "kit/gl.h"
+#include "kit/gl_fbo.h"
+#include "kit/gl_glsl_prog.h"
+#include "kit/gl_texture.h"
+
 // One chain exists from the application's setup to its shutdown, reached through postProcess
 // (null before and after, so every user tests it first). Scenes write zRange, focalDepth and
 // focalRange each frame and read targetWidth / targetHeight for their camera aspect; the
@@ -11,15 +19,6 @@
 //   postProcess->begin(); ...draw the scene... postProcess->end();
 //   postProcess->resize(newWidth, newHeight);
 //   delete postProcess; postProcess = nullptr;
-#pragma once
-
-#include <glm/glm.hpp>
-
-#include "kit/gl.h"
-#include "kit/gl_fbo.h"
-#include "kit/gl_glsl_prog.h"
-#include "kit/gl_texture.h"
-
 class PostProcess {
  public:
   // Compiles the programs and builds the random-direction texture; no render targets until the

@@ -1,6 +1,5 @@
-// The post chain object: its targets for a width, resizing, the random-direction texture, the
-// output program choice, the generator draws and GL state of a frame, and the Lua setters.
-// Relies on the post chain fixture (a headless context and the repository's shader assets).
+// The post chain object: targets and resizing, fallbacks, random directions, output program,
+// generator draws, frame state and the Lua setters. Relies on the chain fixture's context.
 #include <filesystem>
 #include <fstream>
 #include <vector>

@@ -1,6 +1,5 @@
-// What the post chain draws, read back from the window: glow and streaks around a bright spot,
-// depth of field, vignette, the 16:9 letterbox and FXAA on a hard edge.
-// Relies on the post chain fixture; scenes are painted into the scene target with scissored clears.
+// What the post chain draws, read back from the window: glow, streaks, depth of field, vignette,
+// letterbox and FXAA. Relies on the chain fixture; scenes are painted with scissored clears.
 #include <algorithm>
 #include <vector>
 
