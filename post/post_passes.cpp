@@ -1,7 +1,5 @@
 // The post chain's frame: begin() redirects the scene, end() runs bright pass, blur, streaks,
 // composite and output. Relies on the chain's targets and programs, its kernels, sharedRand().
-#include <glm/gtc/type_ptr.hpp>
-
 #include "kit/gl_drawable.h"
 #include "kit/rand.h"
 #include "post/full_screen_quad.h"
@@ -10,12 +8,6 @@
 #include "post/post_process.h"
 
 namespace {
-
-// The kit's program wrapper sets single values and vec4 arrays; the kernels also need vec2s.
-void uniformArray(const kit::gl::GlslProg& program, const char* name, const glm::vec2* values,
-                  int count) {
-  glUniform2fv(program.getUniformLocation(name), count, glm::value_ptr(values[0]));
-}
 
 void bindTarget(const kit::gl::Fbo& target) {
   target.bindFramebuffer();
@@ -55,7 +47,7 @@ void blurPass(const PostProcess& chain) {
   program.uniform("Amplify", glm::vec4(1.0f));
   program.uniform("sampleOffset",
                   glm::vec2(1.0f / static_cast<float>(chain.glowTarget.getWidth()), 0.0f));
-  uniformArray(program, "sampleOffsets", offsets, kBlurKernelSize);
+  program.uniform("sampleOffsets", offsets, kBlurKernelSize);
   program.uniform("sampleWeights", weights, kBlurKernelSize);
   drawFullScreenQuad(program);
   kit::gl::GlslProg::unbind();
@@ -85,7 +77,7 @@ void streakPasses(const PostProcess& chain) {
       bindTarget(*destination);
       source->bindTexture(0);
       program.bind();
-      uniformArray(program, "sampleOffsets", passes[p].offsets, kStreakTaps);
+      program.uniform("sampleOffsets", passes[p].offsets, kStreakTaps);
       program.uniform("sampleWeights", passes[p].weights, kStreakTaps);
       program.uniform("outputScale", passes[p].outputScale);
       drawFullScreenQuad(program);
