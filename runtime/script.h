@@ -1,0 +1,92 @@
+// The script host: one Lua state per script asset, built with the host's libraries and globals,
+// the shared "fxCommon.s" and the script itself, and called by name with a format of arguments.
+//
+// Script s("fxRoom1.s", &params);            // loads and runs both chunks, logs their errors
+// s.call("update", "ffii", t, b, step, code);  // letters: d/i int, f number, p pointer,
+// double r = s.callNumber("draw", "f", t);     // s text, v glm::vec3 (made by the script's float3)
+//
+// A missing asset leaves the constructor as kit::AssetLoadExc. Errors while a chunk loads or first
+// runs are logged and the script goes on without what it had not defined yet. The calls are
+// unprotected: an error in the called function (or calling one that is not defined) ends the
+// process through scriptPanic with exit status 1. Do not wrap them in catch (...): a catch-all
+// would swallow the Lua error before the panic handler sees it. A format letter outside the set,
+// or one whose argument is missing or of another kind, throws the plain text (const char*)
+// "Invalid format specified" before anything is called.
+#pragma once
+
+#include <cstddef>
+#include <glm/vec3.hpp>
+#include <string>
+#include <vector>
+
+struct lua_State;
+class ParamSet;
+
+// One argument of a call as the host passes it; the format letter decides how Lua receives it.
+struct ScriptArg {
+  enum Kind { Integer, Number, Pointer, Text, Vector };
+  ScriptArg(int value) : kind(Integer), integer(value) {}
+  ScriptArg(double value) : kind(Number), number(value) {}
+  ScriptArg(const void* value) : kind(Pointer), pointer(value) {}
+  ScriptArg(std::nullptr_t) : kind(Pointer), pointer(nullptr) {}
+  ScriptArg(const char* value) : kind(Text), text(value) {}
+  ScriptArg(const glm::vec3& value) : kind(Vector), vector(value) {}
+
+  Kind kind;
+  union {
+    int integer;
+    double number;
+    const void* pointer;
+    const char* text;
+    glm::vec3 vector;
+  };
+};
+
+class Script {
+ public:
+  Script(const std::string& name, ParamSet* params);
+  ~Script();
+  Script(const Script&) = delete;
+  Script& operator=(const Script&) = delete;
+
+  template <typename... Args>
+  void call(const char* function, const char* format, const Args&... args) {
+    const ScriptArg list[] = {ScriptArg(args)..., ScriptArg(0)};
+    invoke(function, format, list, sizeof...(Args), 0);
+  }
+  // The result as a number, 0 when it is not one.
+  template <typename... Args>
+  double callNumber(const char* function, const char* format, const Args&... args) {
+    const ScriptArg list[] = {ScriptArg(args)..., ScriptArg(0)};
+    invoke(function, format, list, sizeof...(Args), 1);
+    return takeNumber();
+  }
+  // The pointer held in the returned full userdata (a vox object's grid), null for anything else.
+  template <typename... Args>
+  void* callUserdata(const char* function, const char* format, const Args&... args) {
+    const ScriptArg list[] = {ScriptArg(args)..., ScriptArg(0)};
+    invoke(function, format, list, sizeof...(Args), 1);
+    return takeUserdata();
+  }
+
+  lua_State* state;
+  std::string name;
+
+ private:
+  void invoke(const char* function, const char* format, const ScriptArg* args, std::size_t count,
+              int results);
+  double takeNumber();
+  void* takeUserdata();
+};
+
+// The live scripts, in order of construction.
+extern std::vector<Script*> scripts;
+
+// Panic handler of every script state: logs the error and the Lua call stack; the library then
+// ends the process with exit status 1.
+int scriptPanic(lua_State* state);
+
+// Sets the x, y and z fields of the table held in the global `name` of the script's state
+// (fxDestructo hands its model bounds to its script this way). Anything but a table there is a
+// Lua error outside any protected call, so it ends the process like a failed call.
+void setGlobalVec3(Script& script, const char* name, const glm::vec3& value);
