@@ -3,6 +3,7 @@
 #include "runtime/script.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <lua.hpp>
 #include <ostream>
 
@@ -37,13 +38,55 @@ void loadAndRun(lua_State* state, const std::string& asset, const std::string& c
   lua_settop(state, 0);
 }
 
+// Logs a failed call the way the panic handler does, from the stack level given up.
+void logScriptError(lua_State* state, int firstLevel) {
+  std::ostream& log = kit::console();
+  log << "Script error: " << errorText(state) << '\n';
+  lua_Debug frame;
+  for (int level = firstLevel; lua_getstack(state, level, &frame); ++level) {
+    lua_getinfo(state, "Sln", &frame);
+    log << frame.short_src << "(" << frame.currentline << "): " << (frame.name ? frame.name : "?")
+        << '\n';
+  }
+  log.flush();
+}
+
+// Message handler of every host call. It runs where the error was raised, with the script's
+// stack still in place, and ends the process there: a catch-all anywhere between the host call
+// and main (the launcher has one) would otherwise take the error before the panic handler could
+// report it. Level 0 is this handler itself.
+int failedCall(lua_State* state) {
+  logScriptError(state, 1);
+  std::exit(EXIT_FAILURE);
+}
+
+// Calls the function that lies below `argCount` arguments on top of the stack; its results
+// replace it. An error in it, or a value that cannot be called, ends the process.
+void callOrDie(lua_State* state, int argCount, int results) {
+  int function = lua_gettop(state) - argCount;
+  lua_pushcfunction(state, failedCall);
+  lua_insert(state, function);
+  lua_pcall(state, argCount, results, function);
+  lua_remove(state, function);
+}
+
 // A 3-vector as the scripts make them: the value of their global float3(x, y, z).
 void pushVector(lua_State* state, const glm::vec3& v) {
   lua_getglobal(state, "float3");
   lua_pushnumber(state, v.x);
   lua_pushnumber(state, v.y);
   lua_pushnumber(state, v.z);
-  lua_call(state, 3, 1);
+  callOrDie(state, 3, 1);
+}
+
+// Sets fields x, y and z of argument 1 to arguments 2 to 4; anything but a table is an error.
+int setVectorFields(lua_State* state) {
+  const char* const fields[] = {"x", "y", "z"};
+  for (int i = 0; i < 3; ++i) {
+    lua_pushvalue(state, 2 + i);
+    lua_setfield(state, 1, fields[i]);
+  }
+  return 0;
 }
 
 // Pushes one argument as its format letter says; false when the letter or the argument is wrong.
@@ -123,7 +166,7 @@ void Script::invoke(const char* function, const char* format, const ScriptArg* a
       throw kInvalidFormat;
     }
   }
-  lua_call(state, letters, results);
+  callOrDie(state, letters, results);
 }
 
 double Script::takeNumber() {
@@ -141,26 +184,16 @@ void* Script::takeUserdata() {
 }
 
 int scriptPanic(lua_State* state) {
-  std::ostream& log = kit::console();
-  log << "Script error: " << errorText(state) << '\n';
-  lua_Debug frame;
-  for (int level = 0; lua_getstack(state, level, &frame); ++level) {
-    lua_getinfo(state, "Sln", &frame);
-    log << frame.short_src << "(" << frame.currentline << "): " << (frame.name ? frame.name : "?")
-        << '\n';
-  }
-  log.flush();
+  logScriptError(state, 0);
   return 0;
 }
 
 void setGlobalVec3(Script& script, const char* name, const glm::vec3& value) {
   lua_State* state = script.state;
+  lua_pushcfunction(state, setVectorFields);
   lua_getglobal(state, name);
   lua_pushnumber(state, value.x);
-  lua_setfield(state, -2, "x");
   lua_pushnumber(state, value.y);
-  lua_setfield(state, -2, "y");
   lua_pushnumber(state, value.z);
-  lua_setfield(state, -2, "z");
-  lua_pop(state, 1);
+  callOrDie(state, 4, 0);
 }

@@ -6,10 +6,10 @@
 // double r = s.callNumber("draw", "f", t);     // s text, v glm::vec3 (made by the script's float3)
 //
 // A missing asset leaves the constructor as kit::AssetLoadExc. Errors while a chunk loads or first
-// runs are logged and the script goes on without what it had not defined yet. The calls are
-// unprotected: an error in the called function (or calling one that is not defined) ends the
-// process through scriptPanic with exit status 1. Do not wrap them in catch (...): a catch-all
-// would swallow the Lua error before the panic handler sees it. A format letter outside the set,
+// runs are logged and the script goes on without what it had not defined yet. An error in a
+// called function (or calling one that is not defined) is logged as "Script error: ", the
+// message and one line per stack level, and ends the process at once with exit status 1, whatever
+// C++ handlers lie between the call and main. A format letter outside the set,
 // or one whose argument is missing or of another kind, throws the plain text (const char*)
 // "Invalid format specified" before anything is called.
 #pragma once
@@ -82,11 +82,11 @@ class Script {
 // The live scripts, in order of construction.
 extern std::vector<Script*> scripts;
 
-// Panic handler of every script state: logs the error and the Lua call stack; the library then
-// ends the process with exit status 1.
+// Panic handler of every script state, for a Lua error outside any call: logs it as a failed
+// call is logged; the library then ends the process with exit status 1.
 int scriptPanic(lua_State* state);
 
 // Sets the x, y and z fields of the table held in the global `name` of the script's state
-// (fxDestructo hands its model bounds to its script this way). Anything but a table there is a
-// Lua error outside any protected call, so it ends the process like a failed call.
+// (fxDestructo hands its model bounds to its script this way). Anything but a table there ends
+// the process like a failed call.
 void setGlobalVec3(Script& script, const char* name, const glm::vec3& value);

@@ -4,7 +4,6 @@
 #include "runtime/script.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -281,18 +280,6 @@ end
   }
 }
 
-// A failed call must reach the panic handler: the test body's own exception guard would catch
-// the Lua error first, so the call runs on a thread of its own with nothing above it.
-void* runOnBareThread(void* work) {
-  (*static_cast<void (**)()>(work))();
-  return nullptr;
-}
-void onBareThread(void (*work)()) {
-  pthread_t thread;
-  pthread_create(&thread, nullptr, runOnBareThread, &work);
-  pthread_join(thread, nullptr);
-}
-
 void callMissingUpdate() {
   Script script("fxNoUpdate.s", nullptr);
   script.call("update", "ffii", 1.0, 0.5, 2, 3);
@@ -306,20 +293,28 @@ void setVectorOnNil() {
   setGlobalVec3(script, "modelDims", glm::vec3(1, 2, 3));
 }
 
+// The calls run under the test body's own catch-all, as the show's frames run under the
+// launcher's: the error must still be reported and end the process.
 TEST_F(ScriptHostTest, FailedCallsEndTheProcessWithTheStack) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   write("fxNoUpdate.s", "x = 1\n");
   write("fxFailing.s", "function inner() error('boom') end\nfunction update() inner() end\n");
   kit::setConsoleStream(nullptr);
-  EXPECT_EXIT(onBareThread(callMissingUpdate), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(callMissingUpdate(), ::testing::ExitedWithCode(1),
               "^Script error: attempt to call a nil value\n$");
-  EXPECT_EXIT(onBareThread(callFailingUpdate), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(callFailingUpdate(), ::testing::ExitedWithCode(1),
               "^Script error: \\[string \"fxFailing.s\"\\]:1: boom\n"
               "\\[C\\]\\(-1\\): error\n"
               "\\[string \"fxFailing.s\"\\]\\(1\\): inner\n"
               "\\[string \"fxFailing.s\"\\]\\(2\\): \\?\n$");
-  EXPECT_EXIT(onBareThread(setVectorOnNil), ::testing::ExitedWithCode(1),
-              "^Script error: attempt to index");
+  EXPECT_EXIT(setVectorOnNil(), ::testing::ExitedWithCode(1), "^Script error: attempt to index");
+}
+
+TEST_F(ScriptHostTest, PanicHandlerLogsTheErrorAndReturns) {
+  write("fxA.s", "");
+  Script script("fxA.s", nullptr);
+  lua_pushstring(script.state, "out of memory");
+  EXPECT_EQ(scriptPanic(script.state), 0);
+  EXPECT_EQ(log.str(), "Script error: out of memory\n");
 }
 
 }  // namespace
