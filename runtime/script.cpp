@@ -1,5 +1,5 @@
 // The script host: builds each script's Lua state, loads "fxCommon.s" and the script, calls
-// script functions unprotected and reports their errors. Relies on LuaJIT and the package.
+// script functions by name and ends the process when one fails. Relies on LuaJIT and the package.
 #include "runtime/script.h"
 
 #include <algorithm>
