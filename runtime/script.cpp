@@ -9,6 +9,7 @@
 
 #include "kit/console.h"
 #include "post/post_setters.h"
+#include "runtime/lua_float3.h"
 #include "runtime/package.h"
 #include "runtime/script_libraries.h"
 #include "runtime/trampolines.h"
@@ -70,9 +71,16 @@ void callOrDie(lua_State* state, int argCount, int results) {
   lua_remove(state, function);
 }
 
-// A 3-vector as the scripts make them: the value of their global float3(x, y, z).
+// A 3-vector as the scripts make them, from the three numbers it is given.
+int makeVector(lua_State* state) {
+  glm::vec3 v(lua_tonumber(state, 1), lua_tonumber(state, 2), lua_tonumber(state, 3));
+  pushFloat3(state, v);
+  return 1;
+}
+
+// The script's float3(x, y, z) of the vector; a script without float3 ends the process.
 void pushVector(lua_State* state, const glm::vec3& v) {
-  lua_getglobal(state, "float3");
+  lua_pushcfunction(state, makeVector);
   lua_pushnumber(state, v.x);
   lua_pushnumber(state, v.y);
   lua_pushnumber(state, v.z);

@@ -288,6 +288,10 @@ void callFailingUpdate() {
   Script script("fxFailing.s", nullptr);
   script.call("update", "ffii", 1.0, 0.5, 2, 3);
 }
+void callWithoutFloat3() {
+  Script script("fxNoFloat3.s", nullptr);
+  script.call("update", "v", glm::vec3(1, 2, 3));
+}
 void setVectorOnNil() {
   Script script("fxNoUpdate.s", nullptr);
   setGlobalVec3(script, "modelDims", glm::vec3(1, 2, 3));
@@ -297,6 +301,7 @@ void setVectorOnNil() {
 // launcher's: the error must still be reported and end the process.
 TEST_F(ScriptHostTest, FailedCallsEndTheProcessWithTheStack) {
   write("fxNoUpdate.s", "x = 1\n");
+  write("fxNoFloat3.s", "float3 = nil\nfunction update(v) end\n");
   write("fxFailing.s", "function inner() error('boom') end\nfunction update() inner() end\n");
   kit::setConsoleStream(nullptr);
   EXPECT_EXIT(callMissingUpdate(), ::testing::ExitedWithCode(1),
@@ -306,6 +311,8 @@ TEST_F(ScriptHostTest, FailedCallsEndTheProcessWithTheStack) {
               "\\[C\\]\\(-1\\): error\n"
               "\\[string \"fxFailing.s\"\\]\\(1\\): inner\n"
               "\\[string \"fxFailing.s\"\\]\\(2\\): \\?\n$");
+  EXPECT_EXIT(callWithoutFloat3(), ::testing::ExitedWithCode(1),
+              "^Script error: attempt to call a nil value\n");
   EXPECT_EXIT(setVectorOnNil(), ::testing::ExitedWithCode(1), "^Script error: attempt to index");
 }
 
