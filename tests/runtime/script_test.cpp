@@ -85,23 +85,26 @@ class ScriptHostTest : public ::testing::Test {
   std::ostringstream log;
 };
 
+// Scripts reach the host as bytecode: a syntax error is already reported by the compiler, and
+// the script then arrives empty.
 TEST_F(ScriptHostTest, BrokenChunksAreLoggedOnceAndKeepWhatRanBefore) {
   struct Case {
     const char* source;
-    const char* earlyDefined;  // "function" when the chunk ran up to its error, else "nil"
+    const char* line;          // the one "Script " line
+    const char* earlyDefined;  // "1" when the chunk ran up to its error, else "nil"
     const char* message;
   };
   const Case cases[] = {
-      {"early = 1\nfunction update() early = early + 1 end\nerror('late')\nlater = 1\n", "1",
-       "late"},
-      {"early = 1\nfunction update( end\n", "nil", "expected near 'end'"},
+      {"early = 1\nfunction update() early = early + 1 end\nerror('late')\nlater = 1\n",
+       "Script fxBroken.s error: ", "1", "late"},
+      {"early = 1\nfunction update( end\n", "Script compile error: ", "nil", "expected near 'end'"},
   };
   for (const Case& c : cases) {
     log.str("");
     write("fxBroken.s", c.source);
     Script script("fxBroken.s", nullptr);
     EXPECT_EQ(linesStartingWith("Script "), 1) << log.str();
-    EXPECT_EQ(linesStartingWith("Script fxBroken.s error: "), 1) << log.str();
+    EXPECT_EQ(linesStartingWith(c.line), 1) << log.str();
     EXPECT_NE(log.str().find(c.message), std::string::npos) << log.str();
     EXPECT_EQ(global(script, "early"), c.earlyDefined);
     EXPECT_EQ(global(script, "later"), "nil");
@@ -113,17 +116,26 @@ TEST_F(ScriptHostTest, BrokenChunksAreLoggedOnceAndKeepWhatRanBefore) {
 }
 
 TEST_F(ScriptHostTest, BrokenCommonScriptIsLoggedPerScriptAndScriptsStillLoad) {
-  write("fxCommon.s", "function float3(x, y, z\n");
+  struct Case {
+    const char* common;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"function float3(x, y, z) return {} end\nerror('common broke')\n", "Common script error: "},
+      {"function float3(x, y, z\n", "Script compile error: "},
+  };
   write("fxA.s", "function value() return 1 end\n");
   write("fxB.s", "function value() return 2 end\n");
-  Script a("fxA.s", nullptr);
-  Script b("fxB.s", nullptr);
-  EXPECT_EQ(linesStartingWith("Common script error: "), 2) << log.str();
-  EXPECT_EQ(linesStartingWith("Script "), 0) << log.str();
-  // The shared chunk is loaded under the name of the script that uses it.
-  EXPECT_NE(log.str().find("fxA.s"), std::string::npos) << log.str();
-  EXPECT_EQ(a.callNumber("value", ""), 1);
-  EXPECT_EQ(b.callNumber("value", ""), 2);
+  for (const Case& c : cases) {
+    log.str("");
+    write("fxCommon.s", c.common);
+    Script a("fxA.s", nullptr);
+    Script b("fxB.s", nullptr);
+    EXPECT_EQ(linesStartingWith(c.line), 2) << log.str();
+    EXPECT_EQ(linesStartingWith("Script fx"), 0) << log.str();
+    EXPECT_EQ(a.callNumber("value", ""), 1);
+    EXPECT_EQ(b.callNumber("value", ""), 2);
+  }
 }
 
 TEST_F(ScriptHostTest, CommonScriptRunsBeforeParamsAreSet) {
@@ -133,7 +145,7 @@ TEST_F(ScriptHostTest, CommonScriptRunsBeforeParamsAreSet) {
   EXPECT_EQ(global(script, "commonSawParams"), "false");
   script.call("probe", "p", &marker);
   EXPECT_EQ(global(script, "seen"), "userdata:params");
-  EXPECT_EQ(log.str(), "");
+  EXPECT_EQ(log.str().find("error"), std::string::npos) << log.str();
 }
 
 TEST_F(ScriptHostTest, FormatLettersPushTheirArgumentsInOrder) {
@@ -305,20 +317,21 @@ TEST_F(ScriptHostTest, FailedCallsEndTheProcessWithTheStack) {
   write("fxFailing.s", "function inner() error('boom') end\nfunction update() inner() end\n");
   kit::setConsoleStream(nullptr);
   EXPECT_EXIT(callMissingUpdate(), ::testing::ExitedWithCode(1),
-              "^Script error: attempt to call a nil value\n$");
+              "\nScript error: attempt to call a nil value\n$");
   EXPECT_EXIT(callFailingUpdate(), ::testing::ExitedWithCode(1),
-              "^Script error: \\[string \"fxFailing.s\"\\]:1: boom\n"
+              "\nScript error: \\[string \"[^\"]*\"\\]:1: boom\n"
               "\\[C\\]\\(-1\\): error\n"
-              "\\[string \"fxFailing.s\"\\]\\(1\\): inner\n"
-              "\\[string \"fxFailing.s\"\\]\\(2\\): \\?\n$");
+              "\\[string \"[^\"]*\"\\]\\(1\\): inner\n"
+              "\\[string \"[^\"]*\"\\]\\(2\\): \\?\n$");
   EXPECT_EXIT(callWithoutFloat3(), ::testing::ExitedWithCode(1),
-              "^Script error: attempt to call a nil value\n");
-  EXPECT_EXIT(setVectorOnNil(), ::testing::ExitedWithCode(1), "^Script error: attempt to index");
+              "\nScript error: attempt to call a nil value\n");
+  EXPECT_EXIT(setVectorOnNil(), ::testing::ExitedWithCode(1), "\nScript error: attempt to index");
 }
 
 TEST_F(ScriptHostTest, PanicHandlerLogsTheErrorAndReturns) {
   write("fxA.s", "");
   Script script("fxA.s", nullptr);
+  log.str("");
   lua_pushstring(script.state, "out of memory");
   EXPECT_EQ(scriptPanic(script.state), 0);
   EXPECT_EQ(log.str(), "Script error: out of memory\n");
