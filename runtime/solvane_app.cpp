@@ -1,9 +1,70 @@
-// The application's operations: the window as chosen at start-up, the title, a black frame and
-// the quit and full-screen keys. Relies on kit/app and runtime/startup_choices.
+// The application's operations in the show's order: settings, setup with its failure handling,
+// the per-frame clock and timeline call, the keys and the shutdown. Relies on kit/app, the
+// script host, the music clock, the package and the effects' set-ups and releases.
 #include "runtime/solvane_app.h"
 
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "kit/asset_folders.h"
+#include "kit/console.h"
 #include "kit/gl.h"
+#include "kit/gl_glsl_prog.h"
+#include "kit/message_box.h"
+#include "runtime/color_ops.h"
+#include "runtime/cube_map.h"
+#include "runtime/music.h"
+#include "runtime/package.h"
+#include "runtime/params.h"
+#include "runtime/script.h"
 #include "runtime/startup_choices.h"
+#include "runtime/trampolines.h"
+#include "scenes/fx_credits.h"
+#include "scenes/fx_destructo.h"
+#include "scenes/fx_inflate.h"
+#include "scenes/fx_room1.h"
+#include "scenes/fx_room2.h"
+#include "scenes/fx_splotches.h"
+#include "scenes/fx_zipper_ball.h"
+#include "scenes/gradient_background.h"
+
+using kit::app::KeyEvent;
+
+namespace {
+
+// The music time after which the show is over.
+constexpr double kShowEndSeconds = 258.55955;
+constexpr float kSeekSeconds = 1.0f;
+constexpr float kFineSeekSeconds = 0.1f;
+constexpr float kCoarseSeekFactor = 10.0f;
+
+// "assets" under the current folder, else the one two levels up (a build folder's view).
+std::filesystem::path chooseAssetFolder() {
+  std::error_code ec;
+  std::filesystem::path current = std::filesystem::current_path(ec);
+  std::filesystem::path assets = current / "assets";
+  if (std::filesystem::exists(assets, ec)) return assets;
+  return current / "../../assets";
+}
+
+// The timeline's own globals: the effects' draw callbacks and the full-window colour operations.
+void registerTimelineGlobals(lua_State* state) {
+  setHostFunction(state, "drawRoom1", drawRoom1);
+  setHostFunction(state, "drawRoom2", drawRoom2);
+  setHostFunction(state, "drawSplotches", drawSplotches);
+  setHostFunction(state, "drawChick", drawChick);
+  setHostFunction(state, "drawCredits", drawCredits);
+  setHostFunction(state, "addColor", addColor);
+  setHostFunction(state, "multColor", multColor);
+  setHostFunction(state, "fadeBlack", fadeBlack);
+  setHostFunction(state, "fadeWhite", fadeWhite);
+}
+
+}  // namespace
+
+SolvaneApp::SolvaneApp() = default;
+SolvaneApp::~SolvaneApp() = default;
 
 void SolvaneApp::prepareSettings(kit::app::Settings* settings) {
   if (!startupChoicesMade) {
@@ -18,22 +79,111 @@ void SolvaneApp::prepareSettings(kit::app::Settings* settings) {
   settings->frameRate = 60.0f;
   settings->fullScreen = startupFullScreen;
   settings->resizable = false;
+  // Hidden for the whole run, also after f has switched to a window.
   if (startupFullScreen) hideCursor();
 }
 
 void SolvaneApp::setup() {
   setWindowTitle("quon");
+  kit::addAssetDirectory(chooseAssetFolder());
+  // Without a package every asset still comes from its loose file.
+  openPackage("tidal-embers.quon");
+
+  try {
+    mainScript = std::make_unique<Script>("demo.s", nullptr);
+    registerTimelineGlobals(mainScript->state);
+    loadMusic("ashwren06.mp3");
+    // The post chain is created here at the window's size, with the antialias choice.
+    setupDestructo();
+    setupCredits();
+    setupRoom1();
+    setupRoom2();
+    setupSplotches();
+    setupGradientBackground();
+    setupInflate();
+    setupZipperBall();
+  } catch (const kit::gl::GlslProgCompileExc& e) {
+    kit::showMessageBox("Sorry, there was some problem creating shaders.  :/", "Error");
+    kit::console() << e.what() << std::endl;
+    setExitStatus(1);
+    quit();
+  } catch (const std::exception& e) {
+    kit::showMessageBox("Sorry, there was some problem loading the demo.  :/", "Error");
+    kit::console() << "Loading error: " << e.what() << std::endl;
+    setExitStatus(1);
+    quit();
+  } catch (...) {
+    // Plain-text failures ("Duplicate parameter") and anything else end the same way.
+    kit::showMessageBox("Sorry, there was some problem loading the demo.  :/", "Error");
+    setExitStatus(1);
+    quit();
+  }
+
+  startMusic();
+  ready = true;
+}
+
+void SolvaneApp::update() {
+  advanceFallbackClock(getElapsedSeconds());
+  invalidateMusicFrame();
+  if (getMusicTime() > kShowEndSeconds) quit();
 }
 
 void SolvaneApp::draw() {
+  // A failed setup leaves no timeline; the kit ends the loop before a frame, this is a guard.
+  if (!ready || !mainScript) return;
+  glDepthMask(GL_TRUE);
+  glEnable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  double t = getMusicTime();
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // The post chain's scene target sets this viewport once the chain exists.
+  glViewport(0, 0, getWindowWidth(), getWindowHeight());
+  mainScript->callNumber("draw", "f", t);
+  glViewport(0, 0, getWindowWidth(), getWindowHeight());
 }
 
-void SolvaneApp::keyDown(kit::app::KeyEvent event) {
-  if (event.code == kit::app::KeyEvent::kKeyEscape) quit();
+void SolvaneApp::keyDown(KeyEvent event) {
+  if (event.code == KeyEvent::kKeyEscape) quit();
+  // Exact characters: Shift+F and Shift+Q do nothing.
   if (event.character == 'f')
     setFullScreen(!isFullScreen());
   else if (event.character == 'q')
     quit();
+
+  float step = kSeekSeconds;
+  if (event.isShiftDown()) step = kFineSeekSeconds;
+  if (event.isCtrlDown()) step *= kCoarseSeekFactor;
+  if (event.code == KeyEvent::kKeyRight)
+    setMusicTime(static_cast<float>(getMusicTime() + step));
+  else if (event.code == KeyEvent::kKeyLeft)
+    setMusicTime(static_cast<float>(getMusicTime() - step));
+}
+
+void SolvaneApp::resize() {
+  // With full screen chosen at start-up the picture keeps the chosen resolution, whatever the
+  // window's state. The post chain takes this size once it exists.
+  [[maybe_unused]] int width = startupFullScreen ? startupResolution.width : getWindowWidth();
+  [[maybe_unused]] int height = startupFullScreen ? startupResolution.height : getWindowHeight();
+}
+
+void SolvaneApp::shutdown() {
+  mainScript.reset();
+  shutdownCredits();
+  shutdownSplotches();
+  shutdownRoom2();
+  shutdownRoom1();
+  shutdownDestructo();
+  releaseGradientBackground();
+  shutdownInflate();
+  // The post chain is deleted here once it exists.
+  releaseCubeMaps();
+  releasePackage();
+  releaseMusic();
+  // fxZipperBall has no release of its own.
+  delete zipperScript;
+  zipperScript = nullptr;
+  delete zipperParams;
+  zipperParams = nullptr;
 }

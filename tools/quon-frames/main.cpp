@@ -15,13 +15,16 @@
 #include "kit/app/window.h"
 #include "kit/console.h"
 #include "kit/image_write.h"
+#include "runtime/music.h"
 #include "runtime/solvane_app.h"
 #include "runtime/startup_choices.h"
 
 namespace {
 
-// Sets the show's clock before a frame's update; the runtime points it at its own clock.
-std::function<void(double seconds)> setShowClock = [](double) {};
+// Sets the show's clock before a frame's update: a seek, as the keys make one.
+void setShowClock(double seconds) {
+  setMusicTime(static_cast<float>(seconds));
+}
 
 struct Options {
   int width = 960;
