@@ -108,7 +108,7 @@ class SolvaneAppRunTest : public ::testing::Test {
     options.offscreen = true;
     options.paced = false;
     options.timer = [this] { return now; };
-    options.beforeFrame = [=](int frame) {
+    options.beforeFrame = [this, start, stepSeconds, maxFrames](int frame) {
       if (frame == 0) setMusicTime(start);
       now = frame * stepSeconds;
       return frame < maxFrames;
@@ -127,8 +127,7 @@ class SolvaneAppRunTest : public ::testing::Test {
         lua_pop(state, 1);
       }
     };
-    int status = kit::app::launch(std::move(owned), options);
-    return status;
+    return kit::app::launch(std::move(owned), options);
   }
 
   fs::path dir;
