@@ -12,6 +12,7 @@
 #include "kit/gl.h"
 #include "kit/gl_glsl_prog.h"
 #include "kit/message_box.h"
+#include "post/post_process.h"
 #include "runtime/color_ops.h"
 #include "runtime/cube_map.h"
 #include "runtime/music.h"
@@ -93,7 +94,8 @@ void SolvaneApp::setup() {
     mainScript = std::make_unique<Script>("demo.s", nullptr);
     registerTimelineGlobals(mainScript->state);
     loadMusic("ashwren06.mp3");
-    // The post chain is created here at the window's size, with the antialias choice.
+    createPostProcess(getWindowWidth(), getWindowHeight());
+    if (postProcess) postProcess->fxaaEnabled = startupAntialias;
     setupDestructo();
     setupCredits();
     setupRoom1();
@@ -138,8 +140,10 @@ void SolvaneApp::draw() {
   double t = getMusicTime();
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  // The post chain's scene target sets this viewport once the chain exists.
-  glViewport(0, 0, getWindowWidth(), getWindowHeight());
+  if (postProcess)
+    glViewport(0, 0, postProcess->sceneTarget.getWidth(), postProcess->sceneTarget.getHeight());
+  else
+    glViewport(0, 0, getWindowWidth(), getWindowHeight());
   mainScript->callNumber("draw", "f", t);
   glViewport(0, 0, getWindowWidth(), getWindowHeight());
 }
@@ -163,9 +167,10 @@ void SolvaneApp::keyDown(KeyEvent event) {
 
 void SolvaneApp::resize() {
   // With full screen chosen at start-up the picture keeps the chosen resolution, whatever the
-  // window's state. The post chain takes this size once it exists.
-  [[maybe_unused]] int width = startupFullScreen ? startupResolution.width : getWindowWidth();
-  [[maybe_unused]] int height = startupFullScreen ? startupResolution.height : getWindowHeight();
+  // window's state.
+  int width = startupFullScreen ? startupResolution.width : getWindowWidth();
+  int height = startupFullScreen ? startupResolution.height : getWindowHeight();
+  if (postProcess) postProcess->resize(static_cast<float>(width), static_cast<float>(height));
 }
 
 void SolvaneApp::shutdown() {
@@ -177,7 +182,8 @@ void SolvaneApp::shutdown() {
   shutdownDestructo();
   releaseGradientBackground();
   shutdownInflate();
-  // The post chain is deleted here once it exists.
+  delete postProcess;
+  postProcess = nullptr;
   releaseCubeMaps();
   releasePackage();
   releaseMusic();

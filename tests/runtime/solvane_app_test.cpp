@@ -154,6 +154,8 @@ TEST_F(SolvaneAppRunTest, MissingTimelineShowsTheLoadingMessageAndDrawsNoFrame) 
 
 TEST_F(SolvaneAppRunTest, FramePassingTheEndIsDrawnAndIsTheLast) {
   write("demo.s", "function draw(t) lastT = t end\n");
+  // The fixtures come first; the shaders and the rest come from the repository's folder.
+  kit::addAssetDirectory(QUON_SOURCE_DIR "/assets");
   int status = run(258.5f, 0.02, 100);
   EXPECT_EQ(status, 0) << log.str();
   ASSERT_EQ(drawnTimes.size(), 4u) << log.str();

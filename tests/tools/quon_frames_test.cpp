@@ -1,19 +1,25 @@
-// One run of the headless frame runner: its PNG files exist, have the asked size and hold the
-// application's clear colour. Relies on build/quon-frames and stb_image to decode.
+// The headless frame runner driving the real show: one PNG per time at the asked size, the clock
+// set for each, and a failed setup ending with its message and a failure status.
+// Relies on build/quon-frames, the repository's assets and stb_image to decode.
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-int runFrames(const std::string& arguments) {
-  std::string command =
-      "cd '" QUON_SOURCE_DIR "' && '" QUON_BINARY_DIR "/quon-frames' " + arguments + " 2>/dev/null";
+// Runs quon-frames in `folder` (the repository root by default); its log goes to `log` if given.
+int runFrames(const std::string& arguments, const fs::path& folder = QUON_SOURCE_DIR,
+              const fs::path& log = "/dev/null") {
+  std::string command = "cd '" + folder.string() + "' && '" QUON_BINARY_DIR "/quon-frames' " +
+                        arguments + " 2>'" + log.string() + "'";
   int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -23,28 +29,48 @@ fs::path makeTempDir() {
   return mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
 }
 
+// How many pixels of the PNG are not opaque black; -1 when it cannot be read or has another size.
+int nonBlackPixels(const fs::path& path, int width, int height) {
+  int w = 0, h = 0, channels = 0;
+  unsigned char* pixels = stbi_load(path.string().c_str(), &w, &h, &channels, 4);
+  if (!pixels) return -1;
+  int count = 0;
+  for (int i = 0; i < w * h; ++i) {
+    const unsigned char* p = pixels + 4 * i;
+    if (p[0] != 0 || p[1] != 0 || p[2] != 0 || p[3] != 255) ++count;
+  }
+  stbi_image_free(pixels);
+  return w == width && h == height ? count : -1;
+}
+
 }  // namespace
 
-TEST(QuonFramesTest, WritesOneFramePerTimeInTheClearColour) {
+// The timeline opens from black; a few seconds in, the post chain's picture shows, so the two
+// frames also tell that each one ran at its own time.
+TEST(QuonFramesTest, WritesOneFramePerTimeAtItsTime) {
   fs::path out = makeTempDir();
   ASSERT_FALSE(out.empty());
   ASSERT_EQ(runFrames("--size 96x54 --no-aa --times 0,12.5 --out '" + out.string() + "'"), 0);
-  for (const char* name : {"frame-0.00.png", "frame-12.50.png"}) {
-    SCOPED_TRACE(name);
-    int width = 0, height = 0, channels = 0;
-    unsigned char* pixels = stbi_load((out / name).string().c_str(), &width, &height, &channels, 4);
-    ASSERT_NE(pixels, nullptr);
-    EXPECT_EQ(width, 96);
-    EXPECT_EQ(height, 54);
-    int notBlack = 0;
-    for (int i = 0; i < width * height; ++i) {
-      const unsigned char* p = pixels + 4 * i;
-      if (p[0] != 0 || p[1] != 0 || p[2] != 0 || p[3] != 255) ++notBlack;
-    }
-    EXPECT_EQ(notBlack, 0);
-    stbi_image_free(pixels);
-  }
+  EXPECT_EQ(nonBlackPixels(out / "frame-0.00.png", 96, 54), 0);
+  EXPECT_GT(nonBlackPixels(out / "frame-12.50.png", 96, 54), 0);
   fs::remove_all(out);
+}
+
+TEST(QuonFramesTest, FailedSetupShowsItsMessageAndFails) {
+  // A shader that does not compile, found before the repository's own.
+  fs::path folder = makeTempDir();
+  ASSERT_FALSE(folder.empty());
+  fs::create_directories(folder / "assets");
+  std::ofstream(folder / "assets" / "postBlur21.frag") << "this is not GLSL\n";
+  fs::path log = folder / "log.txt";
+  EXPECT_NE(runFrames("--size 96x54 --out frames", folder, log), 0);
+  std::stringstream text;
+  text << std::ifstream(log).rdbuf();
+  EXPECT_NE(text.str().find("Sorry, there was some problem creating shaders.  :/"),
+            std::string::npos)
+      << text.str();
+  EXPECT_FALSE(fs::exists(folder / "frames" / "frame-0.00.png"));
+  fs::remove_all(folder);
 }
 
 TEST(QuonFramesTest, BadArgumentsGiveUsageStatus) {
