@@ -15,6 +15,7 @@
 #include "kit/app/window.h"
 #include "kit/console.h"
 #include "kit/image_write.h"
+#include "kit/sound.h"
 #include "runtime/music.h"
 #include "runtime/solvane_app.h"
 #include "runtime/startup_choices.h"
@@ -107,6 +108,9 @@ int main(int argc, char** argv) {
   launch.timer = [] { return 0.0; };
   launch.beforeFrame = [&](int frame) {
     if (frame >= static_cast<int>(options.times.size())) return false;
+    // Setup started the output; held paused, every frame sees the spectrum and samples of its
+    // own time rather than of a few milliseconds later.
+    if (frame == 0) kit::sound::pause();
     setShowClock(options.times[frame]);
     return true;
   };
