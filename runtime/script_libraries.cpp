@@ -4,6 +4,7 @@
 
 #include <lua.hpp>
 
+#include "runtime/lua_class.h"
 #include "runtime/lua_modules.h"
 
 void openScriptLibraries(lua_State* state) {
@@ -18,6 +19,12 @@ void openScriptLibraries(lua_State* state) {
                                    openParamsModule, openVoxModule};
   for (lua_CFunction open : modules) {
     open(state);
+    lua_settop(state, 0);
+  }
+  void (*const classes[])(lua_State*) = {registerCameraClass, registerMeshClass,
+                                         registerShaderClass, registerSplineClass};
+  for (auto registerClass : classes) {
+    registerClass(state);
     lua_settop(state, 0);
   }
 }
