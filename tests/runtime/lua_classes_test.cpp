@@ -106,6 +106,8 @@ const char* const kSquare = "{float3(0,0,0), float3(1,0,0), float3(1,1,0), float
 
 TEST(LuaClassesTest, ConstructorsGiveObjectsWhoseMetatableIsTheClassTable) {
   LuaState script;
+  std::ostringstream splineLog;
+  kit::setConsoleStream(&splineLog);
   const char* constructions[] = {"camera.new()", "camera:new()", "camera.new(1, 2, 3)",
                                  "spline:new({})", "spline.new(0, {float3(1,2,3)})"};
   for (const char* construction : constructions) {
@@ -121,6 +123,7 @@ TEST(LuaClassesTest, ConstructorsGiveObjectsWhoseMetatableIsTheClassTable) {
                          cls + ".new, 'no methods through __index')"),
               "");
   }
+  kit::setConsoleStream(nullptr);
   EXPECT_EQ(script.run("for _, c in ipairs({camera, mesh, shader, spline}) do"
                        "  assert(type(c) == 'table' and type(c.new) == 'function') end"),
             "");
@@ -129,9 +132,12 @@ TEST(LuaClassesTest, ConstructorsGiveObjectsWhoseMetatableIsTheClassTable) {
 // The preamble's errors name the class that the method belongs to.
 TEST(LuaClassesTest, MethodsRefuseObjectsOfOtherClasses) {
   LuaState script;
+  std::ostringstream splineLog;
+  kit::setConsoleStream(&splineLog);
   ASSERT_EQ(script.run("cam = camera.new() path = spline:new({float3(0,0,0)})"
                        " grid = vox.new(2, 2, 2)"),
             "");
+  kit::setConsoleStream(nullptr);
   struct Case {
     const char* call;
     const char* error;
