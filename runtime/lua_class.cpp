@@ -49,3 +49,8 @@ void* takeLuaObject(lua_State* state) {
   *block = nullptr;
   return object;
 }
+
+std::exception_ptr& pendingHostException() {
+  static std::exception_ptr pending;
+  return pending;
+}

@@ -16,7 +16,7 @@ int meshNew(lua_State* state) {
   void** block = newLuaObject(state);
   auto* mesh = new kit::TriMesh();
   *block = mesh;
-  loadMesh(name, *mesh);
+  runHostStep([&] { loadMesh(name, *mesh); });
   return 1;
 }
 

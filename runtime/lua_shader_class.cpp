@@ -18,7 +18,7 @@ int shaderNew(lua_State* state) {
   const char* prefix = luaL_checkstring(state, 4);
   const char* fragmentName = luaL_checkstring(state, 3);
   const char* vertexName = luaL_checkstring(state, 2);
-  *program = loadShader(vertexName, fragmentName, prefix);
+  runHostStep([&] { *program = loadShader(vertexName, fragmentName, prefix); });
   return 1;
 }
 

@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <lua.hpp>
 #include <ostream>
+#include <utility>
 
 #include "kit/console.h"
 #include "post/post_setters.h"
+#include "runtime/lua_class.h"
 #include "runtime/lua_float3.h"
 #include "runtime/package.h"
 #include "runtime/script_libraries.h"
@@ -34,8 +36,16 @@ void loadAndRun(lua_State* state, const std::string& asset, const std::string& c
   const kit::Buffer& bytes = source->buffer();
   int status = luaL_loadbuffer(state, reinterpret_cast<const char*>(bytes.data()), bytes.size(),
                                chunkName.c_str());
+  pendingHostException() = nullptr;
   if (status == 0) status = lua_pcall(state, 0, LUA_MULTRET, 0);
-  if (status != 0) kit::console() << errorPrefix << errorText(state) << std::endl;
+  if (status != 0) {
+    // A failed mesh or shader load leaves the constructor as the loader's own exception.
+    if (std::exception_ptr failure = std::exchange(pendingHostException(), nullptr)) {
+      lua_settop(state, 0);
+      std::rethrow_exception(failure);
+    }
+    kit::console() << errorPrefix << errorText(state) << std::endl;
+  }
   lua_settop(state, 0);
 }
 

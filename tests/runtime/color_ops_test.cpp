@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <lua.hpp>
+#include <string>
 
 #include "kit/gl.h"
+#include "runtime/trampolines.h"
 #include "tests/support/gl_context.h"
 
 namespace {
@@ -95,4 +98,36 @@ TEST(ColorOpsTest, OperationsChangeEveryPixelAndRestoreFrameState) {
     EXPECT_EQ(modelviewAfter[12], modelviewBefore[12]);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   }
+}
+
+// The timeline reaches the operations as Lua globals; a missing number is the library's argument
+// error, naming the missing argument, and nothing is drawn.
+TEST(ColorOpsTest, MissingArgumentIsALuaArgumentError) {
+  ASSERT_TRUE(testsupport::makeGlContext());
+  const struct {
+    const char* call;
+    const char* error;
+  } cases[] = {
+      {"addColor(0.1, 0.2)", "bad argument #3 to 'addColor'"},
+      {"multColor()", "bad argument #3 to 'multColor'"},
+      {"fadeBlack()", "bad argument #1 to 'fadeBlack'"},
+      {"fadeWhite('x')", "bad argument #1 to 'fadeWhite'"},
+  };
+  lua_State* state = luaL_newstate();
+  setHostFunction(state, "addColor", addColor);
+  setHostFunction(state, "multColor", multColor);
+  setHostFunction(state, "fadeBlack", fadeBlack);
+  setHostFunction(state, "fadeWhite", fadeWhite);
+  for (const auto& c : cases) {
+    glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_NE(luaL_dostring(state, c.call), 0) << c.call;
+    std::string message = lua_tostring(state, -1);
+    lua_pop(state, 1);
+    EXPECT_NE(message.find(c.error), std::string::npos) << message;
+    unsigned char rgba[4];
+    testsupport::readPixel(8, 8, rgba);
+    EXPECT_NEAR(rgba[0], 128, 1) << c.call;
+  }
+  lua_close(state);
 }

@@ -115,6 +115,22 @@ TEST_F(ScriptHostTest, BrokenChunksAreLoggedOnceAndKeepWhatRanBefore) {
   }
 }
 
+// A script's top level that loads a missing mesh or shader fails the way the loader does, so
+// that the application's setup shows its loading message instead of running a broken scene.
+TEST_F(ScriptHostTest, HostLoadFailuresAtTheTopLevelLeaveTheConstructor) {
+  write("fxMissingMesh.s", "m = mesh:new('noSuchMesh')\n");
+  write("fxMissingShader.s", "s = shader:new('noSuch.vert', 'noSuch.frag', '')\n");
+  for (const char* name : {"fxMissingMesh.s", "fxMissingShader.s"}) {
+    std::size_t live = scripts.size();
+    EXPECT_THROW(Script(name, nullptr), kit::AssetLoadExc) << name;
+    EXPECT_EQ(scripts.size(), live);
+  }
+  // The next script's ordinary errors are still logged, not mistaken for the earlier failure.
+  write("fxBroken.s", "error('plain')\n");
+  Script script("fxBroken.s", nullptr);
+  EXPECT_EQ(linesStartingWith("Script fxBroken.s error: "), 1) << log.str();
+}
+
 TEST_F(ScriptHostTest, BrokenCommonScriptIsLoggedPerScriptAndScriptsStillLoad) {
   struct Case {
     const char* common;
