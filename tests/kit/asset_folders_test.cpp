@@ -1,16 +1,18 @@
 // Asset folder lookup: order of folders, missing paths and the first existing folder.
-// Relies on a temporary folder tree made by the test.
+// Relies on a scratch folder tree made by the test.
 #include "kit/asset_folders.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "tests/support/temp_dir.h"
+
 namespace fs = std::filesystem;
 
 TEST(AssetFoldersTest, LookupTakesFirstFolderHoldingThePath) {
-  fs::path root = fs::temp_directory_path() / "quon_asset_folders_test";
-  fs::remove_all(root);
+  testsupport::TempDir scratch("asset_folders");
+  const fs::path& root = scratch.path();
   fs::create_directories(root / "a");
   fs::create_directories(root / "b");
   std::ofstream(root / "b" / "x.txt") << "b";
@@ -26,5 +28,4 @@ TEST(AssetFoldersTest, LookupTakesFirstFolderHoldingThePath) {
   EXPECT_EQ(kit::findAsset("y.txt"), root / "a" / "y.txt");
   EXPECT_TRUE(kit::findAsset("z.txt").empty());
   EXPECT_EQ(kit::firstAssetDirectory(), root / "a");
-  fs::remove_all(root);
 }

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 // An 8 x 8 JPEG of the colour (200, 100, 50).
@@ -110,8 +112,8 @@ TEST(ImageTest, UndecodableBytesThrow) {
 }
 
 TEST(ImageTest, WrittenPngReadsBackExactly) {
-  const auto dir = std::filesystem::temp_directory_path() / "quon_image_test" / "nested";
-  std::filesystem::remove_all(dir.parent_path());
+  testsupport::TempDir scratch("image");
+  const auto dir = scratch / "nested";
   for (bool alpha : {false, true}) {
     kit::Surface8u surface(5, 3, alpha);  // odd width: rows not a multiple of four bytes
     for (std::size_t i = 0; i < surface.pixels.size(); ++i)
@@ -123,5 +125,4 @@ TEST(ImageTest, WrittenPngReadsBackExactly) {
     EXPECT_EQ(back.width, 5);
     EXPECT_EQ(back.pixels, surface.pixels);
   }
-  std::filesystem::remove_all(dir.parent_path());
 }
