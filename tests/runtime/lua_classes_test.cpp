@@ -22,50 +22,13 @@
 #include "runtime/lua_float3.h"
 #include "runtime/script_libraries.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/lua_state.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A script's state without the Script host, with a minimal float3 of our own.
-class LuaState {
- public:
-  LuaState() : state(luaL_newstate()) {
-    openScriptLibraries(state);
-    EXPECT_EQ(run("function float3(x, y, z) return {x = x, y = y, z = z} end"), "");
-  }
-  ~LuaState() { lua_close(state); }
-  LuaState(const LuaState&) = delete;
-  LuaState& operator=(const LuaState&) = delete;
-
-  // Runs the chunk protected; "" when it succeeds (its results then lie on the stack), else the
-  // error message.
-  std::string run(const std::string& chunk, int results = 0) {
-    if (luaL_loadstring(state, chunk.c_str()) || lua_pcall(state, 0, results, 0)) {
-      std::string message = lua_tostring(state, -1);
-      lua_pop(state, 1);
-      return message;
-    }
-    return "";
-  }
-  glm::vec3 vec3(const std::string& expression) {
-    EXPECT_EQ(run("return " + expression, 1), "") << expression;
-    const glm::vec3 v = readFloat3(state, -1);
-    lua_settop(state, 0);
-    return v;
-  }
-  // The heap object behind the object in global `name`.
-  template <typename T>
-  T* object(const char* name) {
-    lua_getglobal(state, name);
-    EXPECT_EQ(lua_type(state, -1), LUA_TUSERDATA) << name;
-    T* pointer = *static_cast<T**>(lua_touserdata(state, -1));
-    lua_pop(state, 1);
-    return pointer;
-  }
-
-  lua_State* state;
-};
+using testsupport::LuaState;
 
 void expectVec3(const glm::vec3& actual, const glm::vec3& expected, float tolerance = 1e-6f) {
   EXPECT_NEAR(actual.x, expected.x, tolerance);

@@ -20,44 +20,13 @@
 #include "runtime/music.h"
 #include "runtime/params.h"
 #include "runtime/script_libraries.h"
+#include "tests/support/lua_state.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-constexpr const char* kFloat3 = "function float3(x, y, z) return {x = x, y = y, z = z} end";
-
-// A script's state without the Script host: the libraries and modules, float3 when asked for.
-class LuaState {
- public:
-  explicit LuaState(bool withFloat3 = true) : state(luaL_newstate()) {
-    openScriptLibraries(state);
-    if (withFloat3) {
-      EXPECT_EQ(run(kFloat3), "");
-    }
-  }
-  ~LuaState() { lua_close(state); }
-  LuaState(const LuaState&) = delete;
-  LuaState& operator=(const LuaState&) = delete;
-
-  // Runs the chunk protected; "" when it succeeds (its results then lie on the stack), else the
-  // error message.
-  std::string run(const std::string& chunk, int results = 0) {
-    if (luaL_loadstring(state, chunk.c_str()) || lua_pcall(state, 0, results, 0)) {
-      std::string message = lua_tostring(state, -1);
-      lua_pop(state, 1);
-      return message;
-    }
-    return "";
-  }
-  double number(const std::string& expression) {
-    EXPECT_EQ(run("return " + expression, 1), "") << expression;
-    double value = lua_tonumber(state, -1);
-    lua_settop(state, 0);
-    return value;
-  }
-
-  lua_State* state;
-};
+using testsupport::kFloat3;
+using testsupport::LuaState;
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
