@@ -11,7 +11,7 @@
 #include "tools/make-soundtrack/mp3_encode.h"
 #include "tools/make-soundtrack/song.h"
 #include "tools/make-soundtrack/space.h"
-#include "tools/make-soundtrack/spectrogram.h"
+#include "tools/make-soundtrack/sonogram.h"
 
 using namespace soundtrack;
 

@@ -1,6 +1,6 @@
 // Renders the spectrogram with fft.h and writes it with stb_image_write (from libstb).
 // Colour runs from black through blue and red to yellow over an 80 dB range.
-#include "tools/make-soundtrack/spectrogram.h"
+#include "tools/make-soundtrack/sonogram.h"
 
 #include <stb/stb_image_write.h>
 
