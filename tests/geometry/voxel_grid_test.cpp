@@ -8,21 +8,9 @@
 #include <memory>
 
 #include "kit/rand.h"
+#include "tests/geometry/voxel_fixture.h"
 
 namespace {
-
-struct GridDeleter {
-  void operator()(VoxelGrid* g) const { destroyVoxelGrid(g); }
-};
-using Grid = std::unique_ptr<VoxelGrid, GridDeleter>;
-
-Grid makeGrid(int nx, int ny, int nz) {
-  return Grid(createVoxelGrid(nx, ny, nz));
-}
-
-std::uint8_t& cell(VoxelGrid& g, int x, int y, int z) {
-  return g.cells[(std::size_t(z) * g.ny + y) * g.nx + x];
-}
 
 void fillRandom(VoxelGrid& g, std::uint32_t seed) {
   kit::Rand rand(seed);

@@ -10,21 +10,9 @@
 
 #include "geometry/voxel_grid.h"
 #include "kit/perlin.h"
+#include "tests/geometry/voxel_fixture.h"
 
 namespace {
-
-struct GridDeleter {
-  void operator()(VoxelGrid* g) const { destroyVoxelGrid(g); }
-};
-using Grid = std::unique_ptr<VoxelGrid, GridDeleter>;
-
-Grid makeGrid(int nx, int ny, int nz) {
-  return Grid(createVoxelGrid(nx, ny, nz));
-}
-
-std::uint8_t& cell(VoxelGrid& g, int x, int y, int z) {
-  return g.cells[(std::size_t(z) * g.ny + y) * g.nx + x];
-}
 
 // A mesh left over from an earlier use, so that the meshers must clear every array.
 kit::TriMesh usedMesh() {
