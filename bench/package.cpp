@@ -1,7 +1,7 @@
 // Loading every asset of a package of about 10 MB through loadFromPackage, against plain zlib
 // inflation of the same streams from memory; the third benchmark reports their ratio.
 // Relies on a scratch package built once per process from generated assets.
-#include "runtime/package.h"
+#include "resources/package.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kit/rand.h"
-#include "runtime/mesh_loader.h"
+#include "resources/mesh_loader.h"
 
 PostProcess* postProcess = nullptr;
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/lua_float3.h"
-#include "runtime/script_libraries.h"
+#include "script/lua_float3.h"
+#include "script/script_libraries.h"
 
 namespace testsupport {
 

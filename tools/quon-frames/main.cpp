@@ -16,9 +16,9 @@
 #include "kit/console.h"
 #include "kit/image_write.h"
 #include "kit/sound.h"
-#include "runtime/music.h"
-#include "runtime/solvane_app.h"
-#include "runtime/startup_choices.h"
+#include "resources/music.h"
+#include "app/solvane_app.h"
+#include "app/startup_choices.h"
 
 namespace {
 

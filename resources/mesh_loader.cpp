@@ -1,0 +1,40 @@
+// Mesh loading with the one-time OBJ conversion, and shader building from package sources.
+// Relies on runtime/package for every read and on the kit's mesh file, OBJ loader and programs.
+#include "resources/mesh_loader.h"
+
+#include "kit/asset_folders.h"
+#include "kit/obj_loader.h"
+#include "resources/package.h"
+
+namespace {
+
+std::string textOf(const kit::DataSourceRef& source) {
+  const kit::Buffer& bytes = source->buffer();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+void loadMesh(const std::string& name, kit::TriMesh& mesh) {
+  const std::string meshName = name + ".mesh";
+  const std::string objName = name + ".obj";
+  kit::DataSourceRef data;
+  try {
+    data = loadFromPackage(meshName);
+  } catch (const kit::AssetLoadExc&) {
+    // First run with a new model: convert its OBJ once; from then on the package serves the mesh.
+    kit::TriMesh converted;
+    kit::DataSourceRef obj = loadAssetFromDisk(objName);
+    kit::loadObj(obj->buffer(), converted, kit::ObjOptions{});
+    kit::writeMeshFile(converted, kit::firstAssetDirectory() / meshName);
+    data = loadFromPackage(meshName);
+  }
+  kit::readMeshFile(data->buffer(), mesh);
+}
+
+kit::gl::GlslProg loadShader(const std::string& vertexName, const std::string& fragmentName,
+                             const std::string& prefix) {
+  kit::DataSourceRef vertex = loadFromPackage(vertexName);
+  kit::DataSourceRef fragment = loadFromPackage(fragmentName);
+  return kit::gl::GlslProg(prefix + textOf(vertex), prefix + textOf(fragment));
+}

@@ -1,0 +1,131 @@
+// The music clock and its analyses over kit::sound. Everything runs on the main thread; the
+// sound layer plays on its own.
+// Relies on loadFromPackage for the asset and kit::console for the "BASS error " lines.
+#include "resources/music.h"
+
+#include "kit/console.h"
+#include "resources/package.h"
+
+namespace sound = kit::sound;
+
+kit::sound::Stream musicStream = 0;
+kit::DataSourceRef musicData;
+bool musicPaused = false;
+float fallbackClock = 0.0f;
+float fftBins[kFftBinCount] = {};
+float fftBands[kFftBandCount] = {};
+bool fftValid = false;
+float waveformSamples[kWaveformSampleCount] = {};
+bool waveformValid = false;
+MusicDataFetch musicDataFetch = sound::getData;
+
+namespace {
+
+constexpr int kFrequency = 44100;
+constexpr int kFallbackDevice = 1;
+constexpr int kWaveformBytes = 4096;
+
+// The application timer at the previous update, once there was one.
+double lastTimerSeconds = 0.0;
+bool timerSeen = false;
+
+void logSoundError() {
+  kit::console() << "BASS error " << sound::errorCode() << std::endl;
+}
+
+// Bands 0-6 double in width at each step; 7 and 8 split the top 64 bins that band 6 leaves.
+struct Band {
+  int first;
+  int count;
+};
+constexpr Band kBands[kFftBandCount] = {{0, 1},    {2, 2},    {8, 4},    {24, 8},  {64, 16},
+                                        {160, 32}, {384, 64}, {448, 32}, {480, 32}};
+
+void sumBands() {
+  for (int b = 0; b < kFftBandCount; ++b) {
+    float sum = 0.0f;
+    for (int i = 0; i < kBands[b].count; ++i) sum += fftBins[kBands[b].first + i];
+    fftBands[b] = sum;
+  }
+}
+
+}  // namespace
+
+void loadMusic(const std::string& assetName) {
+  if (!sound::init(sound::kDefaultDevice, kFrequency) &&
+      !sound::init(kFallbackDevice, kFrequency)) {
+    logSoundError();
+    return;
+  }
+  musicData = loadFromPackage(assetName);
+  const kit::Buffer& bytes = musicData->buffer();
+  musicStream = sound::createStream(bytes.data(), 0, bytes.size(), sound::kStreamPrescan);
+  if (!musicStream) {
+    logSoundError();
+    return;
+  }
+  // The channel plays while the output is paused, so the time stays at 0 until setup ends.
+  sound::start();
+  sound::play(musicStream, false);
+  sound::pause();
+  fallbackClock = 0.0f;
+  musicPaused = true;
+}
+
+const float* getFFT() {
+  if (fftValid) return fftBins;
+  // Without a stream the call fails and the bins keep what they held.
+  musicDataFetch(musicStream, fftBins, sound::kDataFft1024);
+  fftValid = true;
+  sumBands();
+  return fftBins;
+}
+
+const float* getWaveform() {
+  if (waveformValid) return waveformSamples;
+  float buffer[kWaveformBytes / sizeof(float)] = {};
+  musicDataFetch(musicStream, buffer, sound::kDataFloat | kWaveformBytes);
+  for (int k = 0; k < kWaveformSampleCount; ++k) waveformSamples[k] = buffer[2 * k];
+  waveformValid = true;
+  return waveformSamples;
+}
+
+double getMusicTime() {
+  if (!musicStream) return fallbackClock;
+  return sound::bytesToSeconds(musicStream, sound::getPosition(musicStream, sound::kPosByte));
+}
+
+void setMusicTime(float seconds) {
+  fallbackClock = seconds > 0.0f ? seconds : 0.0f;
+  // Without a stream the sound layer refuses the handle and only the fallback clock moves.
+  sound::setPosition(musicStream, sound::secondsToBytes(musicStream, seconds), sound::kPosByte);
+  if (musicPaused) sound::pause();
+}
+
+void startMusic() {
+  musicPaused = false;
+  sound::start();
+}
+
+void advanceFallbackClock(double timerSeconds) {
+  if (musicStream) return;
+  if (timerSeen && !musicPaused)
+    fallbackClock = static_cast<float>(fallbackClock + (timerSeconds - lastTimerSeconds));
+  lastTimerSeconds = timerSeconds;
+  timerSeen = true;
+}
+
+void invalidateMusicFrame() {
+  fftValid = false;
+  waveformValid = false;
+}
+
+void releaseMusic() {
+  if (musicStream) {
+    sound::freeStream(musicStream);
+    musicStream = 0;
+  }
+  sound::free();
+  // A later run of the show starts its fallback clock afresh at its first update.
+  timerSeen = false;
+}

@@ -1,0 +1,72 @@
+// Parameter sets read from ".params" JSON assets, and the list of the live ones.
+// Relies on loadFromPackage for the bytes, kit::JsonTree for the structure, boost for numbers.
+#include "resources/params.h"
+
+#include <boost/lexical_cast.hpp>
+#include <cmath>
+#include <limits>
+
+#include "kit/json_tree.h"
+#include "resources/package.h"
+
+std::list<ParamSet*> paramSets;
+
+std::int32_t ParamFloat::getInt() const {
+  // Truncates toward zero; values beyond the int range (a script may set any number) saturate
+  // instead of overflowing the conversion.
+  using Limits = std::numeric_limits<std::int32_t>;
+  if (std::isnan(value_)) return 0;
+  if (value_ <= static_cast<float>(Limits::min())) return Limits::min();
+  if (value_ >= static_cast<float>(Limits::max())) return Limits::max();
+  return static_cast<std::int32_t>(value_);
+}
+
+// No tweak panel exists on this platform, so there is nothing to add the value to.
+void ParamFloat::addToInterface(InterfacePanel*, const std::string&) {}
+
+namespace {
+
+using kit::JsonTree;
+
+void readParameters(const std::string& assetName,
+                    std::map<std::string, std::unique_ptr<Param>, std::less<>>& parameters) {
+  JsonTree root(loadFromPackage(assetName));
+  if (root.getNodeType() != JsonTree::NodeType::Object)
+    throw JsonTree::ExcJsonParserError(assetName + " is not a JSON object of parameters");
+  for (const JsonTree& member : root.getChildren()) {
+    if (parameters.count(member.getKey())) throw "Duplicate parameter";
+    const JsonTree& value = member.getChild("value", JsonTree::Case::Insensitive);
+    auto param = std::make_unique<ParamFloat>(boost::lexical_cast<float>(value.getValue()));
+    if (member.hasChild("opts", JsonTree::Case::Insensitive))
+      param->opts = member.getChild("opts", JsonTree::Case::Insensitive).getValue();
+    parameters[member.getKey()] = std::move(param);
+  }
+}
+
+}  // namespace
+
+ParamSet::ParamSet(const std::string& name) : name_(name) {
+  paramSets.push_back(this);
+  // A set that fails to load never reaches its destructor, so it leaves the list here.
+  try {
+    readParameters(name_, parameters_);
+  } catch (...) {
+    paramSets.remove(this);
+    throw;
+  }
+}
+
+ParamSet::~ParamSet() {
+  paramSets.remove(this);
+  for (auto& entry : parameters_) entry.second.reset();
+}
+
+float ParamSet::get(std::string_view name) const {
+  auto found = parameters_.find(name);
+  return found == parameters_.end() ? 0.0f : found->second->getFloat();
+}
+
+void ParamSet::set(std::string_view name, float value) {
+  auto found = parameters_.find(name);
+  if (found != parameters_.end()) found->second->setFloat(value);
+}

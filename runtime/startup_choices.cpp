@@ -1,8 +1,0 @@
-// The start-up choices' file-scope state, zero and false until someone chooses.
-// Relies on nothing.
-#include "runtime/startup_choices.h"
-
-StartupResolution startupResolution;
-bool startupFullScreen = false;
-bool startupAntialias = false;
-bool startupChoicesMade = false;

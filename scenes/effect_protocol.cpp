@@ -1,0 +1,68 @@
+// Reading an effect's script globals and the per-frame camera and depth-of-field steps.
+// Relies on the script host's Lua state and readFloat3, and the post chain's singleton.
+#include "scenes/effect_protocol.h"
+
+#include <lua.hpp>
+
+#include "post/post_process.h"
+#include "script/lua_float3.h"
+#include "script/script.h"
+
+namespace {
+
+// Pushes the global and leaves the stack as it was once `read` has taken its value.
+template <typename Read>
+auto readGlobal(const Script& script, const char* name, Read read) {
+  lua_State* state = script.state;
+  lua_getglobal(state, name);
+  auto value = read(state);
+  lua_pop(state, 1);
+  return value;
+}
+
+}  // namespace
+
+float scriptNumber(const Script& script, const char* name) {
+  return readGlobal(script, name,
+                    [](lua_State* state) { return static_cast<float>(lua_tonumber(state, -1)); });
+}
+
+bool scriptFlag(const Script& script, const char* name) {
+  return scriptNumber(script, name) > 0.0f;
+}
+
+bool scriptFlagNonZero(const Script& script, const char* name) {
+  // NaN is not equal to 0, so it counts as set.
+  return scriptNumber(script, name) != 0.0f;
+}
+
+glm::vec3 scriptFloat3(const Script& script, const char* name) {
+  return readGlobal(script, name, [](lua_State* state) { return readFloat3(state, -1); });
+}
+
+void updateEffectScript(Script& script, float a, float b, int c, int d) {
+  script.call("update", "ffii", a, b, c, d);
+}
+
+void setEffectCamera(Script& script, kit::CameraPersp& camera) {
+  const float aspect =
+      postProcess ? postProcess->targetWidth / postProcess->targetHeight : 16.0f / 9.0f;
+  const float farClip = scriptNumber(script, "far");
+  const float nearClip = scriptNumber(script, "near");
+  const float fov = scriptNumber(script, "fov");
+  camera.setPerspective(fov, aspect, nearClip, farClip);
+  const glm::vec3 up = scriptFloat3(script, "up");
+  const glm::vec3 at = scriptFloat3(script, "at");
+  const glm::vec3 eye = scriptFloat3(script, "eye");
+  camera.lookAt(eye, at, up);
+}
+
+void setEffectDepthOfField(Script& script, const kit::CameraPersp& camera) {
+  if (postProcess) postProcess->zRange = glm::vec2(camera.getNearClip(), camera.getFarClip());
+  const float focalRange = scriptNumber(script, "focalRange");
+  const float focus = scriptNumber(script, "focus");
+  if (postProcess) {
+    postProcess->focalDepth = focus;
+    postProcess->focalRange = focalRange;
+  }
+}

@@ -1,0 +1,217 @@
+// The script host: builds each script's Lua state, loads "fxCommon.s" and the script, calls
+// script functions by name and ends the process when one fails. Relies on LuaJIT and the package.
+#include "script/script.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <lua.hpp>
+#include <ostream>
+#include <utility>
+
+#include "kit/console.h"
+#include "post/post_setters.h"
+#include "script/lua_class.h"
+#include "script/lua_float3.h"
+#include "resources/package.h"
+#include "script/script_libraries.h"
+#include "script/trampolines.h"
+
+std::vector<Script*> scripts;
+
+namespace {
+
+const char* const kInvalidFormat = "Invalid format specified";
+
+// The error value on top of the stack as text; a non-string error still gives a readable line.
+std::string errorText(lua_State* state) {
+  if (const char* text = lua_tostring(state, -1)) return text;
+  return std::string("(error object is a ") + luaL_typename(state, -1) + " value)";
+}
+
+// Loads the asset as a chunk under the script's name and runs it protected. A chunk that does not
+// load is not run; one that fails while running keeps what it defined before the error.
+void loadAndRun(lua_State* state, const std::string& asset, const std::string& chunkName,
+                const std::string& errorPrefix) {
+  kit::DataSourceRef source = loadFromPackage(asset);
+  const kit::Buffer& bytes = source->buffer();
+  int status = luaL_loadbuffer(state, reinterpret_cast<const char*>(bytes.data()), bytes.size(),
+                               chunkName.c_str());
+  pendingHostException() = nullptr;
+  if (status == 0) status = lua_pcall(state, 0, LUA_MULTRET, 0);
+  if (status != 0) {
+    // A failed mesh or shader load leaves the constructor as the loader's own exception.
+    if (std::exception_ptr failure = std::exchange(pendingHostException(), nullptr)) {
+      lua_settop(state, 0);
+      std::rethrow_exception(failure);
+    }
+    kit::console() << errorPrefix << errorText(state) << std::endl;
+  }
+  lua_settop(state, 0);
+}
+
+// Logs a failed call the way the panic handler does, from the stack level given up.
+void logScriptError(lua_State* state, int firstLevel) {
+  std::ostream& log = kit::console();
+  log << "Script error: " << errorText(state) << '\n';
+  lua_Debug frame;
+  for (int level = firstLevel; lua_getstack(state, level, &frame); ++level) {
+    lua_getinfo(state, "Sln", &frame);
+    log << frame.short_src << "(" << frame.currentline << "): " << (frame.name ? frame.name : "?")
+        << '\n';
+  }
+  log.flush();
+}
+
+// Message handler of every host call. It runs where the error was raised, with the script's
+// stack still in place, and ends the process there: a catch-all anywhere between the host call
+// and main (the launcher has one) would otherwise take the error before the panic handler could
+// report it. Level 0 is this handler itself.
+int failedCall(lua_State* state) {
+  logScriptError(state, 1);
+  std::exit(EXIT_FAILURE);
+}
+
+// Calls the function that lies below `argCount` arguments on top of the stack; its results
+// replace it. An error in it, or a value that cannot be called, ends the process.
+void callOrDie(lua_State* state, int argCount, int results) {
+  int function = lua_gettop(state) - argCount;
+  lua_pushcfunction(state, failedCall);
+  lua_insert(state, function);
+  lua_pcall(state, argCount, results, function);
+  lua_remove(state, function);
+}
+
+// A 3-vector as the scripts make them, from the three numbers it is given.
+int makeVector(lua_State* state) {
+  glm::vec3 v(lua_tonumber(state, 1), lua_tonumber(state, 2), lua_tonumber(state, 3));
+  pushFloat3(state, v);
+  return 1;
+}
+
+// The script's float3(x, y, z) of the vector; a script without float3 ends the process.
+void pushVector(lua_State* state, const glm::vec3& v) {
+  lua_pushcfunction(state, makeVector);
+  lua_pushnumber(state, v.x);
+  lua_pushnumber(state, v.y);
+  lua_pushnumber(state, v.z);
+  callOrDie(state, 3, 1);
+}
+
+// Sets fields x, y and z of argument 1 to arguments 2 to 4; anything but a table is an error.
+int setVectorFields(lua_State* state) {
+  const char* const fields[] = {"x", "y", "z"};
+  for (int i = 0; i < 3; ++i) {
+    lua_pushvalue(state, 2 + i);
+    lua_setfield(state, 1, fields[i]);
+  }
+  return 0;
+}
+
+// Pushes one argument as its format letter says; false when the letter or the argument is wrong.
+bool pushArg(lua_State* state, char letter, const ScriptArg& arg) {
+  switch (letter) {
+    case 'd':
+    case 'i':
+      if (arg.kind != ScriptArg::Integer) return false;
+      lua_pushinteger(state, arg.integer);
+      return true;
+    case 'f':
+      if (arg.kind == ScriptArg::Number)
+        lua_pushnumber(state, arg.number);
+      else if (arg.kind == ScriptArg::Integer)
+        lua_pushnumber(state, arg.integer);
+      else
+        return false;
+      return true;
+    case 'p':
+      if (arg.kind != ScriptArg::Pointer) return false;
+      lua_pushlightuserdata(state, const_cast<void*>(arg.pointer));
+      return true;
+    case 's':
+      if (arg.kind != ScriptArg::Text || !arg.text) return false;
+      lua_pushstring(state, arg.text);
+      return true;
+    case 'v':
+      if (arg.kind != ScriptArg::Vector) return false;
+      pushVector(state, arg.vector);
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+Script::Script(const std::string& scriptName, ParamSet* params) : state(nullptr), name(scriptName) {
+  state = luaL_newstate();
+  if (!state) throw std::bad_alloc();
+  lua_atpanic(state, scriptPanic);
+  try {
+    openScriptLibraries(state);
+    setHostFunction(state, "postBegin", postBegin);
+    setHostFunction(state, "postEnd", postEnd);
+    setHostFunction(state, "postDOF", postDOF);
+    setHostFunction(state, "postVignette", postVignette);
+    setHostFunction(state, "postColor", postColor);
+    setHostFunction(state, "postFlares", postFlares);
+
+    // The shared chunk runs under this script's name, so its errors point at the script using it.
+    loadAndRun(state, "fxCommon.s", name, "Common script error: ");
+    lua_pushlightuserdata(state, params);
+    lua_setglobal(state, "_params_");
+    loadAndRun(state, name, name, "Script " + name + " error: ");
+  } catch (...) {
+    // A missing asset leaves the constructor; the half-built state must not outlive it.
+    lua_close(state);
+    throw;
+  }
+  scripts.push_back(this);
+}
+
+Script::~Script() {
+  lua_close(state);
+  scripts.erase(std::remove(scripts.begin(), scripts.end(), this), scripts.end());
+}
+
+void Script::invoke(const char* function, const char* format, const ScriptArg* args,
+                    std::size_t count, int results) {
+  int top = lua_gettop(state);
+  lua_getglobal(state, function);
+  int letters = 0;
+  for (const char* letter = format; *letter; ++letter, ++letters) {
+    if (static_cast<std::size_t>(letters) >= count || !pushArg(state, *letter, args[letters])) {
+      lua_settop(state, top);
+      throw kInvalidFormat;
+    }
+  }
+  callOrDie(state, letters, results);
+}
+
+double Script::takeNumber() {
+  double result = lua_tonumber(state, -1);
+  lua_pop(state, 1);
+  return result;
+}
+
+void* Script::takeUserdata() {
+  void* result = nullptr;
+  if (lua_type(state, -1) == LUA_TUSERDATA && lua_objlen(state, -1) >= sizeof(void*))
+    result = *static_cast<void**>(lua_touserdata(state, -1));
+  lua_pop(state, 1);
+  return result;
+}
+
+int scriptPanic(lua_State* state) {
+  logScriptError(state, 0);
+  return 0;
+}
+
+void setGlobalVec3(Script& script, const char* name, const glm::vec3& value) {
+  lua_State* state = script.state;
+  lua_pushcfunction(state, setVectorFields);
+  lua_getglobal(state, name);
+  lua_pushnumber(state, value.x);
+  lua_pushnumber(state, value.y);
+  lua_pushnumber(state, value.z);
+  callOrDie(state, 4, 0);
+}

@@ -1,0 +1,171 @@
+// The application's lifecycle: the seek and quit keys, a setup without its timeline, and the
+// last frame of the show. Relies on the kit's launcher on SDL's offscreen driver and on fixture
+// assets in a temporary folder (an undecodable music file keeps the show on its fallback clock).
+#include "app/solvane_app.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <lua.hpp>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/app/launcher.h"
+#include "kit/asset_folders.h"
+#include "kit/console.h"
+#include "resources/music.h"
+#include "script/script.h"
+#include "app/startup_choices.h"
+
+namespace fs = std::filesystem;
+using kit::app::KeyEvent;
+
+namespace {
+
+TEST(SolvaneAppTest, KeysSeekByTheirStepsAndQuit) {
+  struct Case {
+    int code;
+    char character;
+    unsigned modifiers;
+    float seconds;  // the clock after the key, from 20
+    bool quits;
+  };
+  const unsigned shift = KeyEvent::kShiftDown, ctrl = KeyEvent::kCtrlDown;
+  const Case cases[] = {
+      {KeyEvent::kKeyRight, 0, 0, 21.0f, false},
+      {KeyEvent::kKeyRight, 0, shift, 20.1f, false},
+      {KeyEvent::kKeyRight, 0, ctrl, 30.0f, false},
+      {KeyEvent::kKeyRight, 0, shift | ctrl, 21.0f, false},
+      {KeyEvent::kKeyLeft, 0, 0, 19.0f, false},
+      {KeyEvent::kKeyLeft, 0, ctrl, 10.0f, false},
+      {KeyEvent::kKeyLeft, 0, shift, 19.9f, false},
+      {KeyEvent::kKeyEscape, 27, 0, 20.0f, true},
+      {'q', 'q', 0, 20.0f, true},
+      {'q', 'Q', shift, 20.0f, false},
+      {'q', 'q', ctrl, 20.0f, true},
+  };
+  for (const Case& c : cases) {
+    SolvaneApp app;
+    setMusicTime(20.0f);
+    app.keyDown(KeyEvent{c.code, c.character, c.modifiers});
+    EXPECT_NEAR(getMusicTime(), c.seconds, 1e-5) << c.code << " " << c.modifiers;
+    EXPECT_EQ(app.isQuitRequested(), c.quits) << c.code << " " << c.character;
+  }
+  setMusicTime(0.5f);
+  SolvaneApp app;
+  app.keyDown(KeyEvent{KeyEvent::kKeyLeft, 0, 0});
+  EXPECT_EQ(getMusicTime(), 0.0) << "the clock stops at 0";
+}
+
+// Runs the real application headless on fixture assets and records what it did.
+class SolvaneAppRunTest : public ::testing::Test {
+ protected:
+  // Notes in the fixture whether the timeline still existed when shutdown began (the object
+  // itself is deleted before launch returns).
+  struct RecordingApp : SolvaneApp {
+    explicit RecordingApp(SolvaneAppRunTest* test) : test(test) {}
+    void shutdown() override {
+      test->shutdownRan = true;
+      test->shutdownSawScript = mainScript != nullptr;
+      SolvaneApp::shutdown();
+    }
+    SolvaneAppRunTest* test;
+  };
+
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("quon_app_" + std::to_string(getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    write("fxCommon.s", "function float3(x, y, z) return {x = x, y = y, z = z} end\n");
+    write("ashwren06.mp3", "not an mp3");
+    kit::resetAssetDirectories();
+    kit::addAssetDirectory(dir);
+    kit::setConsoleStream(&log);
+    startupResolution = {320, 180};
+    startupFullScreen = false;
+    startupAntialias = false;
+    startupChoicesMade = true;
+  }
+  void TearDown() override {
+    kit::setConsoleStream(nullptr);
+    fs::remove_all(dir);
+  }
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+  }
+
+  // Launches with a timer that advances `stepSeconds` per frame from a clock set to `start`.
+  int run(float start, double stepSeconds, int maxFrames) {
+    auto owned = std::make_unique<RecordingApp>(this);
+    app = owned.get();
+    kit::app::LaunchOptions options;
+    options.offscreen = true;
+    options.paced = false;
+    options.timer = [this] { return now; };
+    options.beforeFrame = [this, start, stepSeconds, maxFrames](int frame) {
+      if (frame == 0) setMusicTime(start);
+      now = frame * stepSeconds;
+      return frame < maxFrames;
+    };
+    options.afterDraw = [this](int) {
+      ++framesRun;
+      if (!app->mainScript) return;
+      lua_State* state = app->mainScript->state;
+      lua_getglobal(state, "lastT");
+      drawnTimes.push_back(lua_isnumber(state, -1) ? lua_tonumber(state, -1) : -1.0);
+      lua_pop(state, 1);
+      for (const char* name : {"drawRoom1", "drawRoom2", "drawSplotches", "drawChick",
+                               "drawCredits", "addColor", "multColor", "fadeBlack", "fadeWhite"}) {
+        lua_getglobal(state, name);
+        if (!lua_isfunction(state, -1)) missingGlobals.push_back(name);
+        lua_pop(state, 1);
+      }
+    };
+    return kit::app::launch(std::move(owned), options);
+  }
+
+  fs::path dir;
+  std::ostringstream log;
+  RecordingApp* app = nullptr;
+  bool shutdownRan = false;
+  bool shutdownSawScript = false;
+  double now = 0;
+  int framesRun = 0;
+  std::vector<double> drawnTimes;
+  std::vector<std::string> missingGlobals;
+};
+
+TEST_F(SolvaneAppRunTest, MissingTimelineShowsTheLoadingMessageAndDrawsNoFrame) {
+  int status = run(0.0f, 1.0 / 60, 3);
+  EXPECT_NE(status, 0);
+  EXPECT_EQ(framesRun, 0);
+  EXPECT_TRUE(shutdownRan);
+  EXPECT_FALSE(shutdownSawScript);
+  EXPECT_NE(log.str().find("Sorry, there was some problem loading the demo.  :/"),
+            std::string::npos)
+      << log.str();
+}
+
+TEST_F(SolvaneAppRunTest, FramePassingTheEndIsDrawnAndIsTheLast) {
+  write("demo.s", "function draw(t) lastT = t end\n");
+  // The fixtures come first; the shaders and the rest come from the repository's folder.
+  kit::addAssetDirectory(QUON_SOURCE_DIR "/assets");
+  int status = run(258.5f, 0.02, 100);
+  EXPECT_EQ(status, 0) << log.str();
+  ASSERT_EQ(drawnTimes.size(), 4u) << log.str();
+  EXPECT_NEAR(drawnTimes[0], 258.5, 1e-4);
+  EXPECT_LE(drawnTimes[2], 258.55955);
+  EXPECT_GT(drawnTimes[3], 258.55955);
+  EXPECT_TRUE(missingGlobals.empty());
+  EXPECT_TRUE(shutdownSawScript);
+  // The music could not be decoded: the show ran on its fallback clock.
+  EXPECT_NE(log.str().find("BASS error "), std::string::npos) << log.str();
+}
+
+}  // namespace

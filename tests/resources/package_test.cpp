@@ -1,0 +1,363 @@
+// The asset package on real files: creation, freshness against loose files, scripts stored as
+// bytecode, damaged or locked packages, and streams that peers (olefile, gsf) inflate.
+// Relies on scratch folders, boost::filesystem times, kit::storage and /usr/bin/python3.
+#include "resources/package.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <boost/filesystem.hpp>
+#include <lua.hpp>
+#include <sstream>
+
+#include "kit/asset_folders.h"
+#include "kit/compression.h"
+#include "kit/console.h"
+#include "kit/storage/storage.h"
+#include "resources/script_compile.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+using kit::Buffer;
+
+namespace {
+
+constexpr std::time_t kBaseTime = 1700000000;
+
+Buffer bytes(const std::string& text) {
+  return Buffer(text.begin(), text.end());
+}
+
+bool isBytecode(const Buffer& b) {
+  return b.size() > 3 && b[0] == 0x1B && b[1] == 'L' && b[2] == 'J';
+}
+
+// Runs a chunk (source or bytecode) and gives its first result as a number.
+double runChunk(const Buffer& chunk) {
+  lua_State* state = luaL_newstate();
+  luaL_openlibs(state);
+  double result = -1;
+  if (luaL_loadbuffer(state, reinterpret_cast<const char*>(chunk.data()), chunk.size(), "t") == 0 &&
+      lua_pcall(state, 0, 1, 0) == 0)
+    result = lua_tonumber(state, -1);
+  lua_close(state);
+  return result;
+}
+
+class PackageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(assets);
+    previous = fs::current_path();
+    fs::current_path(dir.path());
+    kit::resetAssetDirectories();
+    kit::addAssetDirectory(assets);
+    kit::setConsoleStream(&log);
+  }
+  void TearDown() override {
+    releasePackage();
+    kit::setConsoleStream(nullptr);
+    fs::current_path(previous);
+  }
+
+  void loose(const std::string& name, const std::string& text, std::time_t time = kBaseTime) {
+    testsupport::writeFile(assets / name, text);
+    setTime(assets / name, time);
+  }
+  static void setTime(const fs::path& path, std::time_t time) {
+    boost::filesystem::last_write_time(boost::filesystem::path(path.string()), time);
+  }
+  // Ends a run and starts the next one with the package file at `time`.
+  void nextRun(std::time_t time) {
+    releasePackage();
+    setTime(package, time);
+    ASSERT_TRUE(openPackage("test.quon"));
+    EXPECT_EQ(packageTime(), time);
+  }
+  std::string takeLog() {
+    std::string text = log.str();
+    log.str("");
+    return text;
+  }
+  // The stream as stored, read straight from the file (the package must be released).
+  Buffer storedStream(const std::string& name) {
+    auto storage = kit::storage::Storage::open(package);
+    auto stream = storage->openStream(std::u16string(name.begin(), name.end()));
+    if (!stream) return bytes("(missing)");
+    Buffer stored(stream->size());
+    stream->read(stored.data(), stored.size());
+    return stored;
+  }
+
+  testsupport::TempDir dir{"package"};
+  fs::path assets = dir / "assets";
+  fs::path package = assets / "test.quon";
+  fs::path previous;
+  std::ostringstream log;
+};
+
+}  // namespace
+
+TEST_F(PackageTest, NewPackageIsWriteOnlyAndServesItsStreamsInTheNextRun) {
+  loose("a.txt", "hello");
+  ASSERT_TRUE(openPackage("test.quon"));
+  EXPECT_TRUE(fs::exists(package));
+  EXPECT_TRUE(packageIsOpen());
+
+  // Every request of the first run goes through the loose file, and the last write wins.
+  for (int request = 0; request < 2; ++request) {
+    kit::DataSourceRef data = loadFromPackage("a.txt");
+    EXPECT_TRUE(data->isFilePath());
+    EXPECT_EQ(data->buffer(), bytes("hello"));
+    EXPECT_EQ(takeLog(), "Compressed: a.txt 5 to 13 bytes\n");
+  }
+
+  nextRun(kBaseTime + 10);
+  kit::DataSourceRef data = loadFromPackage("a.txt");
+  EXPECT_FALSE(data->isFilePath());
+  EXPECT_EQ(data->filePathHint(), "a.txt");
+  EXPECT_EQ(data->buffer(), bytes("hello"));
+  EXPECT_EQ(takeLog(), "");
+
+  // An asset the package lacks is added to it and read from it in the run after.
+  loose("late.txt", "added later");
+  EXPECT_TRUE(loadFromPackage("late.txt")->isFilePath());
+  EXPECT_EQ(takeLog(), "Compressed: late.txt 11 to 19 bytes\n");
+  nextRun(kBaseTime + 20);
+  data = loadFromPackage("late.txt");
+  EXPECT_EQ(data->buffer(), bytes("added later"));
+  EXPECT_FALSE(data->isFilePath());
+  EXPECT_EQ(takeLog(), "");
+}
+
+TEST_F(PackageTest, NewerLooseFilesReplaceTheirStreamsAndEqualTimesDoNot) {
+  const std::string script = "return 6 * 7\n";
+  loose("a.txt", "v1");
+  loose("same.txt", "package copy");
+  loose("fx.s", "return 1\n");
+  ASSERT_TRUE(openPackage("test.quon"));
+  for (const char* name : {"a.txt", "same.txt", "fx.s"}) loadFromPackage(name);
+  const std::time_t stored = kBaseTime + 100;
+  nextRun(stored);
+  takeLog();
+
+  loose("a.txt", "v2", stored + 1);
+  loose("same.txt", "loose copy", stored);
+  loose("fx.s", script, stored + 5);
+  kit::DataSourceRef a = loadFromPackage("a.txt");
+  EXPECT_TRUE(a->isFilePath());
+  EXPECT_EQ(a->buffer(), bytes("v2"));
+  EXPECT_EQ(takeLog(), "Package updating a.txt(" + std::to_string(stored + 1) + " vs " +
+                           std::to_string(stored) + ")\nCompressed: a.txt 2 to 10 bytes\n");
+
+  EXPECT_EQ(loadFromPackage("same.txt")->buffer(), bytes("package copy"));
+  EXPECT_EQ(takeLog(), "");
+
+  Buffer bytecode = compileScript(bytes(script));
+  Buffer packed = kit::compressBuffer(bytecode);
+  kit::DataSourceRef fx = loadFromPackage("fx.s");
+  EXPECT_EQ(fx->buffer(), bytecode);
+  EXPECT_EQ(fx->filePathHint(), "");
+  EXPECT_EQ(takeLog(), "Package updating fx.s(" + std::to_string(stored + 5) + " vs " +
+                           std::to_string(stored) + ")\nCompiled: fx.s " +
+                           std::to_string(script.size()) + " to " +
+                           std::to_string(bytecode.size()) + " bytes\nCompressed: fx.s " +
+                           std::to_string(bytecode.size()) + " to " +
+                           std::to_string(packed.size()) + " bytes\n");
+  // The loose file stays newer than the recorded time, so it is refreshed at every request.
+  loadFromPackage("a.txt");
+  EXPECT_NE(takeLog().find("Package updating a.txt("), std::string::npos);
+
+  releasePackage();
+  EXPECT_EQ(storedStream("a.txt"), kit::compressBuffer(bytes("v2")));
+  EXPECT_EQ(storedStream("fx.s"), packed);
+}
+
+TEST_F(PackageTest, WithoutLooseFilesEverythingComesFromThePackage) {
+  loose("a.txt", "alpha");
+  loose("room.vert", "void main() {}\n");
+  loose("demo.s", "return 2 + 3\n");
+  ASSERT_TRUE(openPackage("test.quon"));
+  for (const char* name : {"a.txt", "room.vert", "demo.s"}) loadFromPackage(name);
+  releasePackage();
+  for (const char* name : {"a.txt", "room.vert", "demo.s"}) fs::remove(assets / name);
+  nextRun(kBaseTime);
+  takeLog();
+
+  EXPECT_EQ(loadFromPackage("a.txt")->buffer(), bytes("alpha"));
+  EXPECT_EQ(loadFromPackage("room.vert")->buffer(), bytes("void main() {}\n"));
+  Buffer demo = loadFromPackage("demo.s")->buffer();
+  EXPECT_TRUE(isBytecode(demo));
+  EXPECT_EQ(runChunk(demo), 5);
+  EXPECT_THROW(loadFromPackage("nowhere.txt"), kit::AssetLoadExc);
+  EXPECT_EQ(takeLog(), "");
+}
+
+TEST_F(PackageTest, OnlyTheLastExtensionDotSMakesAScript) {
+  struct Case {
+    const char* name;
+    bool script;
+  };
+  const Case cases[] = {{"fxRoom1.s", true},
+                        {"a.b.s", true},
+                        {"UPPER.S", false},
+                        {"notes.s.txt", false},
+                        {"s", false}};
+  const std::string source = "return 40 + 2\n";
+  ASSERT_TRUE(openPackage("test.quon"));
+  for (const Case& c : cases) {
+    loose(c.name, source);
+    kit::DataSourceRef added = loadFromPackage(c.name);
+    EXPECT_EQ(isBytecode(added->buffer()), c.script) << c.name;
+    EXPECT_EQ(added->isFilePath(), !c.script) << c.name;
+  }
+  nextRun(kBaseTime + 1);
+  for (const Case& c : cases) {
+    Buffer stored = loadFromPackage(c.name)->buffer();
+    EXPECT_EQ(isBytecode(stored), c.script) << c.name;
+    EXPECT_EQ(runChunk(stored), 42) << c.name;
+  }
+}
+
+TEST_F(PackageTest, EmptyFilesAndBrokenScriptsAreStoredAsEmptyStreams) {
+  loose("empty.txt", "");
+  loose("broken.s", "function (");
+  ASSERT_TRUE(openPackage("test.quon"));
+  EXPECT_TRUE(loadFromPackage("empty.txt")->buffer().empty());
+  EXPECT_EQ(takeLog(), "Compressed: empty.txt 0 to 8 bytes\n");
+  EXPECT_TRUE(loadFromPackage("broken.s")->buffer().empty());
+  std::string said = takeLog();
+  EXPECT_EQ(said.rfind("Script compile error: ", 0), 0u) << said;
+  EXPECT_NE(said.find("\nCompiled: broken.s 10 to 0 bytes\nCompressed: broken.s 0 to 8 bytes\n"),
+            std::string::npos)
+      << said;
+
+  releasePackage();
+  const Buffer emptyStream = {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};
+  EXPECT_EQ(storedStream("empty.txt"), emptyStream);
+  EXPECT_EQ(storedStream("broken.s"), emptyStream);
+  nextRun(kBaseTime + 1);
+  kit::DataSourceRef data = loadFromPackage("empty.txt");
+  EXPECT_FALSE(data->isFilePath());
+  EXPECT_TRUE(data->buffer().empty());
+  EXPECT_EQ(takeLog(), "");
+}
+
+TEST_F(PackageTest, PackageThatCannotBeOpenedIsLoggedAndLeftAlone) {
+  loose("a.txt", "alpha");
+  loose("fx.s", "return 9\n");
+  struct Case {
+    const char* what;
+    std::function<std::unique_ptr<kit::storage::Storage>()> make;
+  };
+  const Case cases[] = {{"damaged",
+                         [&] {
+                           testsupport::writeFile(package, testsupport::randomBytes(3000, 4));
+                           return nullptr;
+                         }},
+                        {"locked", [&] {
+                           kit::storage::Storage::create(package)->createStream(u"a.txt")->write(
+                               "x", 1);
+                           return kit::storage::Storage::open(package);
+                         }}};
+  for (const Case& c : cases) {
+    auto holder = c.make();
+    Buffer before = testsupport::readFile(package);
+    EXPECT_FALSE(openPackage("test.quon")) << c.what;
+    EXPECT_FALSE(packageIsOpen());
+    std::string said = takeLog();
+    EXPECT_EQ(said.rfind("Package error: ", 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+    EXPECT_EQ(loadFromPackage("a.txt")->buffer(), bytes("alpha"));
+    EXPECT_EQ(runChunk(loadFromPackage("fx.s")->buffer()), 9);
+    EXPECT_EQ(takeLog().find("Compressed"), std::string::npos);
+    holder.reset();
+    EXPECT_EQ(testsupport::readFile(package), before) << c.what;
+  }
+}
+
+TEST_F(PackageTest, StreamThatDoesNotInflateGivesTheLooseFileOrAnError) {
+  {
+    auto storage = kit::storage::Storage::create(package);
+    for (const char16_t* name : {u"a.txt", u"gone.txt"})
+      storage->createStream(name)->write("junk!", 5);
+  }
+  loose("a.txt", "alpha");
+  nextRun(kBaseTime + 10);
+
+  EXPECT_EQ(loadFromPackage("a.txt")->buffer(), bytes("alpha"));
+  std::string said = takeLog();
+  EXPECT_EQ(said.rfind("Package error: a.txt ", 0), 0u) << said;
+  EXPECT_NE(said.find("\nCompressed: a.txt 5 to 13 bytes\n"), std::string::npos) << said;
+  EXPECT_THROW(loadFromPackage("gone.txt"), kit::AssetLoadExc);
+  EXPECT_EQ(takeLog().rfind("Package error: gone.txt ", 0), 0u);
+
+  releasePackage();
+  EXPECT_EQ(storedStream("a.txt"), kit::compressBuffer(bytes("alpha")));  // repaired
+}
+
+TEST_F(PackageTest, NamesAreWidenedAndOverlongOnesAreNotStored) {
+  const std::string accented = "caf\xE9.txt", overlong(32, 'n');
+  loose(accented, "latin-1");
+  loose(overlong, "too long");
+  ASSERT_TRUE(openPackage("test.quon"));
+  EXPECT_EQ(loadFromPackage(accented)->buffer(), bytes("latin-1"));
+  EXPECT_EQ(loadFromPackage(overlong)->buffer(), bytes("too long"));
+  std::string said = takeLog();
+  EXPECT_NE(said.find("Package error: " + overlong + " is longer than 31 characters"),
+            std::string::npos)
+      << said;
+
+  releasePackage();
+  auto names = kit::storage::Storage::open(package)->streamNames();
+  EXPECT_EQ(names, std::vector<std::u16string>({u"caf\uFFE9.txt"}));
+}
+
+TEST_F(PackageTest, PackageOverEightMegabytesInflatesInPeersAndRoundTrips) {
+  const std::vector<std::string> names = {"demo.s", "fxRoom1.params", "room1.frag", "chick.data",
+                                          "ashwren06.mp3"};
+  ASSERT_TRUE(openPackage("test.quon"));
+  testsupport::writeFile(assets / "chick.data", testsupport::randomBytes(30000, 1));
+  const Buffer music = testsupport::randomBytes(9 * 1024 * 1024, 2);  // past the header's FAT slots
+  testsupport::writeFile(assets / "ashwren06.mp3", music);
+  loose("demo.s", "function draw(t) return t end\n");
+  loose("fxRoom1.params", "{ \"glow\": { \"value\": 0.5 } }\n");
+  testsupport::writeFile(assets / "room1.frag", testsupport::textBytes(9000, 3));
+  for (const std::string& name : names) loadFromPackage(name);
+  releasePackage();
+
+  fs::path script = dir / "inflate.py";
+  testsupport::writeFile(script, std::string(R"(
+import olefile, os, sys, zlib
+ole = olefile.OleFileIO(sys.argv[1])
+for path in ole.listdir():
+    data = zlib.decompress(ole.openstream(path).read())
+    name = path[-1]
+    if name.endswith('.s'):
+        assert data[:3] == b'\x1bLJ', name + ' is not bytecode'
+    else:
+        assert data == open(os.path.join(sys.argv[2], name), 'rb').read(), name
+    print(name)
+)"));
+  int status = -1;
+  std::string said =
+      testsupport::runCommand(testsupport::systemPython() + " " + script.string() + " " +
+                                  package.string() + " " + assets.string() + " 2>&1",
+                              &status);
+  EXPECT_EQ(status, 0) << said;
+  std::string listing = testsupport::runCommand("gsf list " + package.string(), &status);
+  EXPECT_EQ(status, 0) << listing;
+  for (const std::string& name : names) {
+    EXPECT_NE(said.find(name + "\n"), std::string::npos) << said;
+    EXPECT_NE(listing.find(" " + name + "\n"), std::string::npos) << listing;
+  }
+
+  ASSERT_GT(fs::file_size(package), 8u * 1024 * 1024);
+  for (const std::string& name : names) setTime(assets / name, kBaseTime);
+  nextRun(kBaseTime + 1);
+  takeLog();
+  EXPECT_EQ(loadFromPackage("ashwren06.mp3")->buffer(), music);
+  EXPECT_EQ(loadFromPackage("room1.frag")->buffer(), testsupport::readFile(assets / "room1.frag"));
+  EXPECT_EQ(takeLog(), "");
+}

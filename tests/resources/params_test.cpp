@@ -1,0 +1,130 @@
+// Parameter sets read from ".params" files: values, names, options and every way a file fails.
+// Relies on a temporary asset folder that the test fills; the package reads it as loose files.
+#include "resources/params.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/lexical_cast.hpp>
+#include <optional>
+#include <vector>
+
+#include "kit/asset_folders.h"
+#include "kit/data_source.h"
+#include "kit/json_tree.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+enum class Failure { None, MissingAsset, BrokenJson, NoValue, NotANumber, Duplicate };
+
+struct Expected {
+  std::string name;
+  float value;
+  int intValue;
+  std::string opts;
+};
+
+struct Case {
+  const char* what;
+  std::optional<std::string> json;  // no file at all when empty
+  Failure failure;
+  std::vector<Expected> params;
+  std::vector<std::string> absent;  // names that read as 0 and ignore set
+};
+
+const Case kCases[] = {
+    {"empty object", "{}", Failure::None, {}, {"speed", ""}},
+    {"names are case-sensitive",
+     R"({"Speed": {"value": 2}})",
+     Failure::None,
+     {{"Speed", 2.0f, 2, ""}},
+     {"speed", "SPEED"}},
+    {"long names match whole, not by prefix",
+     R"({"floorFresnelPower": {"value": 3}, "floorFresnel": {"value": 1}})",
+     Failure::None,
+     {{"floorFresnelPower", 3.0f, 3, ""}, {"floorFresnel", 1.0f, 1, ""}},
+     {"floorFresnelPowe", "floorFresnelPower2", "floor"}},
+    {"value and opts keys in any case",
+     R"({"a": {"VALUE": 1.5, "Opts": "min=0 max=2"}, "b": {"value": 1.5}})",
+     Failure::None,
+     {{"a", 1.5f, 1, "min=0 max=2"}, {"b", 1.5f, 1, ""}},
+     {}},
+    {"0.1 is the nearest float",
+     R"({"a": {"value": 0.1}})",
+     Failure::None,
+     {{"a", 0.1f, 0, ""}},
+     {}},
+    {"getInt truncates toward zero",
+     R"({"neg": {"value": -2.7}, "pos": {"value": 2.7}, "big": {"value": 1e20}})",
+     Failure::None,
+     {{"neg", -2.7f, -2, ""}, {"pos", 2.7f, 2, ""}, {"big", 1e20f, 2147483647, ""}},
+     {}},
+    {"bare number member", R"({"a": 1})", Failure::NoValue, {}, {}},
+    {"object without value", R"({"a": {"opts": "x"}})", Failure::NoValue, {}, {}},
+    {"duplicate name", R"({"a": {"value": 1}, "a": {"value": 2}})", Failure::Duplicate, {}, {}},
+    {"non-numeric value", R"({"a": {"value": "fast"}})", Failure::NotANumber, {}, {}},
+    {"missing file", std::nullopt, Failure::MissingAsset, {}, {}},
+    {"broken JSON", R"({"a": {"value": 1})", Failure::BrokenJson, {}, {}},
+    {"root is no object", "[1, 2]", Failure::BrokenJson, {}, {}},
+};
+
+Failure failureOf(const std::string& asset) {
+  try {
+    ParamSet set(asset);
+  } catch (const kit::AssetLoadExc&) {
+    return Failure::MissingAsset;
+  } catch (const kit::JsonTree::ExcJsonParserError&) {
+    return Failure::BrokenJson;
+  } catch (const kit::JsonTree::ExcChildNotFound&) {
+    return Failure::NoValue;
+  } catch (const boost::bad_lexical_cast&) {
+    return Failure::NotANumber;
+  } catch (const char* text) {
+    EXPECT_STREQ(text, "Duplicate parameter");
+    return Failure::Duplicate;
+  }
+  return Failure::None;
+}
+
+}  // namespace
+
+TEST(ParamsTest, FilesGiveTheirValuesOrFailAsSpecified) {
+  testsupport::TempDir folder{"params"};
+  kit::resetAssetDirectories();
+  kit::addAssetDirectory(folder.path());
+
+  int index = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::string asset = "case" + std::to_string(index++) + ".params";
+    if (c.json) testsupport::writeFile(folder / asset, *c.json);
+
+    ASSERT_EQ(failureOf(asset), c.failure);
+    EXPECT_TRUE(paramSets.empty()) << "a set that failed to load stays listed";
+    if (c.failure != Failure::None) continue;
+
+    {
+      ParamSet set(asset);
+      ASSERT_EQ(paramSets.size(), 1u);
+      EXPECT_EQ(paramSets.front(), &set);
+      EXPECT_EQ(set.parameters().size(), c.params.size());
+      for (const Expected& p : c.params) {
+        SCOPED_TRACE(p.name);
+        ASSERT_EQ(set.parameters().count(p.name), 1u);
+        const Param& param = *set.parameters().at(p.name);
+        EXPECT_EQ(set.get(p.name), p.value);
+        EXPECT_EQ(param.getInt(), p.intValue);
+        EXPECT_EQ(param.opts, p.opts);
+        set.set(p.name, 42.5f);
+        EXPECT_EQ(set.get(p.name), 42.5f);
+      }
+      for (const std::string& name : c.absent) {
+        set.set(name, 5.0f);
+        EXPECT_EQ(set.get(name), 0.0f) << name;
+      }
+      EXPECT_EQ(set.parameters().size(), c.params.size());
+    }
+    EXPECT_TRUE(paramSets.empty());
+  }
+  kit::resetAssetDirectories();
+}

@@ -1,0 +1,356 @@
+// The script host: loading with its logged errors, the live-script list, the call formats and
+// their results, the trampolines, and the panic that ends the process on a failed call.
+// Relies on fixture scripts in a temporary asset folder read through the package's loose files.
+#include "script/script.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <lua.hpp>
+#include <sstream>
+#include <string>
+
+#include "kit/asset_folders.h"
+#include "kit/console.h"
+#include "kit/data_source.h"
+#include "script/trampolines.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kCommon = R"(
+function float3(x, y, z) return {x = x, y = y, z = z} end
+commonSawParams = (_params_ ~= nil)
+)";
+
+// Records its arguments as "type:value" items in the global "seen".
+const char* const kProbe = R"(
+function probe(...)
+  local out = {}
+  for i = 1, select("#", ...) do
+    local v = select(i, ...)
+    if type(v) == "table" then out[i] = "table:" .. v.x .. "," .. v.y .. "," .. v.z
+    elseif type(v) == "userdata" then out[i] = "userdata:" .. (v == _params_ and "params" or "other")
+    else out[i] = type(v) .. ":" .. tostring(v) end
+  end
+  seen = table.concat(out, " ")
+  return 7.25
+end
+function nothing() end
+function text() return "abc" end
+function number() return 2 end
+)";
+
+class ScriptHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("quon_script_" + std::to_string(getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    kit::resetAssetDirectories();
+    kit::addAssetDirectory(dir);
+    kit::setConsoleStream(&log);
+    write("fxCommon.s", kCommon);
+  }
+  void TearDown() override {
+    kit::setConsoleStream(nullptr);
+    fs::remove_all(dir);
+  }
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+  }
+  int linesStartingWith(const std::string& prefix) const {
+    std::istringstream in(log.str());
+    int count = 0;
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(prefix, 0) == 0) ++count;
+    return count;
+  }
+  static std::string global(Script& script, const char* name) {
+    lua_getglobal(script.state, name);
+    std::string value = lua_isnil(script.state, -1) ? "nil"
+                        : lua_isboolean(script.state, -1)
+                            ? (lua_toboolean(script.state, -1) ? "true" : "false")
+                            : lua_tostring(script.state, -1);
+    lua_pop(script.state, 1);
+    return value;
+  }
+
+  fs::path dir;
+  std::ostringstream log;
+};
+
+// Scripts reach the host as bytecode: a syntax error is already reported by the compiler, and
+// the script then arrives empty.
+TEST_F(ScriptHostTest, BrokenChunksAreLoggedOnceAndKeepWhatRanBefore) {
+  struct Case {
+    const char* source;
+    const char* line;          // the one "Script " line
+    const char* earlyDefined;  // "1" when the chunk ran up to its error, else "nil"
+    const char* message;
+  };
+  const Case cases[] = {
+      {"early = 1\nfunction update() early = early + 1 end\nerror('late')\nlater = 1\n",
+       "Script fxBroken.s error: ", "1", "late"},
+      {"early = 1\nfunction update( end\n", "Script compile error: ", "nil", "expected near 'end'"},
+  };
+  for (const Case& c : cases) {
+    log.str("");
+    write("fxBroken.s", c.source);
+    Script script("fxBroken.s", nullptr);
+    EXPECT_EQ(linesStartingWith("Script "), 1) << log.str();
+    EXPECT_EQ(linesStartingWith(c.line), 1) << log.str();
+    EXPECT_NE(log.str().find(c.message), std::string::npos) << log.str();
+    EXPECT_EQ(global(script, "early"), c.earlyDefined);
+    EXPECT_EQ(global(script, "later"), "nil");
+    if (std::string(c.earlyDefined) != "nil") {
+      script.call("update", "");
+      EXPECT_EQ(global(script, "early"), "2");
+    }
+  }
+}
+
+// A script's top level that loads a missing mesh or shader fails the way the loader does, so
+// that the application's setup shows its loading message instead of running a broken scene.
+TEST_F(ScriptHostTest, HostLoadFailuresAtTheTopLevelLeaveTheConstructor) {
+  write("fxMissingMesh.s", "m = mesh:new('noSuchMesh')\n");
+  write("fxMissingShader.s", "s = shader:new('noSuch.vert', 'noSuch.frag', '')\n");
+  for (const char* name : {"fxMissingMesh.s", "fxMissingShader.s"}) {
+    std::size_t live = scripts.size();
+    EXPECT_THROW(Script(name, nullptr), kit::AssetLoadExc) << name;
+    EXPECT_EQ(scripts.size(), live);
+  }
+  // The next script's ordinary errors are still logged, not mistaken for the earlier failure.
+  write("fxBroken.s", "error('plain')\n");
+  Script script("fxBroken.s", nullptr);
+  EXPECT_EQ(linesStartingWith("Script fxBroken.s error: "), 1) << log.str();
+}
+
+TEST_F(ScriptHostTest, BrokenCommonScriptIsLoggedPerScriptAndScriptsStillLoad) {
+  struct Case {
+    const char* common;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"function float3(x, y, z) return {} end\nerror('common broke')\n", "Common script error: "},
+      {"function float3(x, y, z\n", "Script compile error: "},
+  };
+  write("fxA.s", "function value() return 1 end\n");
+  write("fxB.s", "function value() return 2 end\n");
+  for (const Case& c : cases) {
+    log.str("");
+    write("fxCommon.s", c.common);
+    Script a("fxA.s", nullptr);
+    Script b("fxB.s", nullptr);
+    EXPECT_EQ(linesStartingWith(c.line), 2) << log.str();
+    EXPECT_EQ(linesStartingWith("Script fx"), 0) << log.str();
+    EXPECT_EQ(a.callNumber("value", ""), 1);
+    EXPECT_EQ(b.callNumber("value", ""), 2);
+  }
+}
+
+TEST_F(ScriptHostTest, CommonScriptRunsBeforeParamsAreSet) {
+  write("fxProbe.s", kProbe);
+  int marker = 0;
+  Script script("fxProbe.s", reinterpret_cast<ParamSet*>(&marker));
+  EXPECT_EQ(global(script, "commonSawParams"), "false");
+  script.call("probe", "p", &marker);
+  EXPECT_EQ(global(script, "seen"), "userdata:params");
+  EXPECT_EQ(log.str().find("error"), std::string::npos) << log.str();
+}
+
+TEST_F(ScriptHostTest, FormatLettersPushTheirArgumentsInOrder) {
+  write("fxProbe.s", kProbe);
+  Script script("fxProbe.s", nullptr);
+  script.call("probe", "ffii", 1.5, 2.0f, 3, 7);
+  EXPECT_EQ(global(script, "seen"), "number:1.5 number:2 number:3 number:7");
+  script.call("probe", "dsv", -4, "text", glm::vec3(1, 2.5f, -3));
+  EXPECT_EQ(global(script, "seen"), "number:-4 string:text table:1,2.5,-3");
+  script.call("probe", "p", &script);
+  EXPECT_EQ(global(script, "seen"), "userdata:other");
+  script.call("probe", "");
+  EXPECT_EQ(global(script, "seen"), "");
+  EXPECT_EQ(lua_gettop(script.state), 0);
+}
+
+TEST_F(ScriptHostTest, InvalidFormatThrowsBeforeCalling) {
+  write("fxProbe.s", kProbe);
+  Script script("fxProbe.s", nullptr);
+  auto expectInvalid = [&](auto&& call) {
+    try {
+      call();
+      ADD_FAILURE() << "no exception";
+    } catch (const char* text) {
+      EXPECT_STREQ(text, "Invalid format specified");
+    }
+    EXPECT_EQ(global(script, "seen"), "nil");
+    EXPECT_EQ(lua_gettop(script.state), 0);
+  };
+  expectInvalid([&] { script.call("probe", "fx", 1.0, 2.0); });
+  expectInvalid([&] { script.call("probe", "ff", 1.0); });
+  expectInvalid([&] { script.call("probe", "s", 3); });
+  expectInvalid([&] { script.callNumber("probe", "i", 2.5); });
+  expectInvalid([&] { script.callUserdata("probe", "v", 1.0); });
+}
+
+int pushBoxedPointer(lua_State* state) {
+  void** block = static_cast<void**>(lua_newuserdata(state, sizeof(void*)));
+  *block = lua_touserdata(state, 1);
+  return 1;
+}
+
+TEST_F(ScriptHostTest, CallResultsAreTakenAsTheirKindOrNothing) {
+  write("fxProbe.s", kProbe + std::string("function boxed(p) return box(p) end\n"));
+  Script script("fxProbe.s", nullptr);
+  lua_register(script.state, "box", pushBoxedPointer);
+  EXPECT_EQ(script.callNumber("nothing", "f", 1.0), 0.0);
+  EXPECT_EQ(script.callNumber("text", ""), 0.0);
+  EXPECT_EQ(script.callNumber("probe", "f", 1.0), 7.25);
+  int target = 0;
+  EXPECT_EQ(script.callUserdata("boxed", "p", &target), &target);
+  EXPECT_EQ(script.callUserdata("number", ""), nullptr);
+  EXPECT_EQ(script.callUserdata("nothing", ""), nullptr);
+  EXPECT_EQ(lua_gettop(script.state), 0);
+}
+
+TEST_F(ScriptHostTest, ScriptsListHoldsExactlyTheLiveOnes) {
+  write("fxA.s", "");
+  ASSERT_TRUE(scripts.empty());
+  auto* a = new Script("fxA.s", nullptr);
+  auto* b = new Script("fxA.s", nullptr);
+  auto* c = new Script("fxA.s", nullptr);
+  EXPECT_EQ(scripts, (std::vector<Script*>{a, b, c}));
+  delete b;
+  EXPECT_EQ(scripts, (std::vector<Script*>{a, c}));
+  EXPECT_THROW(Script("fxMissing.s", nullptr), kit::AssetLoadExc);
+  EXPECT_EQ(scripts, (std::vector<Script*>{a, c}));
+  delete a;
+  EXPECT_EQ(scripts, (std::vector<Script*>{c}));
+  delete c;
+  EXPECT_TRUE(scripts.empty());
+}
+
+TEST_F(ScriptHostTest, SetGlobalVec3WritesTheTableFields) {
+  write("fxA.s",
+        "modelCenter = float3(0, 0, 0)\nfunction sum() "
+        "return modelCenter.x + 10 * modelCenter.y + 100 * modelCenter.z end\n");
+  Script script("fxA.s", nullptr);
+  setGlobalVec3(script, "modelCenter", glm::vec3(1, 2, 3));
+  EXPECT_EQ(script.callNumber("sum", ""), 321);
+}
+
+// Records what the trampolines hand to the host.
+std::string hostSeen;
+void hostV() {
+  hostSeen = "V";
+}
+void hostF(float a) {
+  hostSeen = "F " + std::to_string(a);
+}
+void hostI(int a) {
+  hostSeen = "I " + std::to_string(a);
+}
+void hostFFII(float a, float b, int c, int d) {
+  hostSeen = "FFII " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " " +
+             std::to_string(d);
+}
+void hostFFF(float a, float b, float c) {
+  hostSeen = "FFF " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c);
+}
+
+TEST_F(ScriptHostTest, TrampolinesCheckArgumentsFromLastToFirst) {
+  write("fxA.s", R"(
+function try(f, ...)
+  local ok, message = pcall(_G[f], ...)
+  return ok and "ok" or message
+end
+)");
+  Script script("fxA.s", nullptr);
+  setHostFunction(script.state, "v", hostV);
+  setHostFunction(script.state, "f", hostF);
+  setHostFunction(script.state, "i", hostI);
+  setHostFunction(script.state, "ffii", hostFFII);
+  setHostFunction(script.state, "fff", hostFFF);
+  struct Case {
+    const char* chunk;
+    const char* result;  // "ok" or a part of the error message
+    const char* host;    // what the host got, when called
+  };
+  const Case cases[] = {
+      {"return try('v')", "ok", "V"},
+      {"return try('f', 0.1)", "ok", "F 0.100000"},
+      {"return try('i', 42)", "ok", "I 42"},
+      {"return try('ffii', 1.5, '2', 3, 7)", "ok", "FFII 1.500000 2.000000 3 7"},
+      {"return try('fff', 1, 2, 3)", "ok", "FFF 1.000000 2.000000 3.000000"},
+      {"return try('ffii', 'a', 2, 3, 'b')", "bad argument #4", ""},
+      {"return try('ffii', 'a', 'b', 3, 4)", "bad argument #2", ""},
+      {"return try('fff', 'a', 'b')", "bad argument #3", ""},
+      {"return try('f')", "bad argument #1", ""},
+      {"return try('postDOF')", "bad argument #1", ""},
+      {"return try('postColor', 1, 0)", "bad argument #3", ""},
+      {"return try('postBegin') .. try('postEnd') .. try('postDOF', 1) .. try('postVignette', 1)"
+       " .. try('postColor', 1, 0, 0) .. try('postFlares', 1, 2, 3)",
+       "okokokokokok", ""},
+  };
+  for (const Case& c : cases) {
+    hostSeen.clear();
+    ASSERT_EQ(luaL_loadstring(script.state, c.chunk), 0);
+    lua_call(script.state, 0, 1);
+    std::string result = lua_tostring(script.state, -1);
+    lua_pop(script.state, 1);
+    EXPECT_NE(result.find(c.result), std::string::npos) << c.chunk << " gave " << result;
+    EXPECT_EQ(hostSeen, c.host) << c.chunk;
+  }
+}
+
+void callMissingUpdate() {
+  Script script("fxNoUpdate.s", nullptr);
+  script.call("update", "ffii", 1.0, 0.5, 2, 3);
+}
+void callFailingUpdate() {
+  Script script("fxFailing.s", nullptr);
+  script.call("update", "ffii", 1.0, 0.5, 2, 3);
+}
+void callWithoutFloat3() {
+  Script script("fxNoFloat3.s", nullptr);
+  script.call("update", "v", glm::vec3(1, 2, 3));
+}
+void setVectorOnNil() {
+  Script script("fxNoUpdate.s", nullptr);
+  setGlobalVec3(script, "modelDims", glm::vec3(1, 2, 3));
+}
+
+// The calls run under the test body's own catch-all, as the show's frames run under the
+// launcher's: the error must still be reported and end the process.
+TEST_F(ScriptHostTest, FailedCallsEndTheProcessWithTheStack) {
+  write("fxNoUpdate.s", "x = 1\n");
+  write("fxNoFloat3.s", "float3 = nil\nfunction update(v) end\n");
+  write("fxFailing.s", "function inner() error('boom') end\nfunction update() inner() end\n");
+  kit::setConsoleStream(nullptr);
+  EXPECT_EXIT(callMissingUpdate(), ::testing::ExitedWithCode(1),
+              "\nScript error: attempt to call a nil value\n$");
+  EXPECT_EXIT(callFailingUpdate(), ::testing::ExitedWithCode(1),
+              "\nScript error: \\[string \"[^\"]*\"\\]:1: boom\n"
+              "\\[C\\]\\(-1\\): error\n"
+              "\\[string \"[^\"]*\"\\]\\(1\\): inner\n"
+              "\\[string \"[^\"]*\"\\]\\(2\\): \\?\n$");
+  EXPECT_EXIT(callWithoutFloat3(), ::testing::ExitedWithCode(1),
+              "\nScript error: attempt to call a nil value\n");
+  EXPECT_EXIT(setVectorOnNil(), ::testing::ExitedWithCode(1), "\nScript error: attempt to index");
+}
+
+TEST_F(ScriptHostTest, PanicHandlerLogsTheErrorAndReturns) {
+  write("fxA.s", "");
+  Script script("fxA.s", nullptr);
+  log.str("");
+  lua_pushstring(script.state, "out of memory");
+  EXPECT_EQ(scriptPanic(script.state), 0);
+  EXPECT_EQ(log.str(), "Script error: out of memory\n");
+}
+
+}  // namespace
