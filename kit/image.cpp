@@ -1,4 +1,4 @@
-// PNG/JPEG decoding and PNG writing over stb_image and stb_image_write.
+// PNG/JPEG decoding and PNG/JPEG writing over stb_image and stb_image_write.
 // Relies on libstb.so for the implementations.
 #include "kit/image.h"
 
@@ -49,6 +49,22 @@ void writePng(const std::filesystem::path& path, const Surface8u& surface) {
   const int stride = surface.width * surface.channels();
   if (!stbi_write_png(path.c_str(), surface.width, surface.height, surface.channels(),
                       surface.pixels.data(), stride))
+    throw ImageIoExc("Cannot write " + path.string());
+}
+
+void writeJpg(const std::filesystem::path& path, const Surface8u& surface, int quality) {
+  std::error_code ec;
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  // JPEG has no alpha: keep the colour channels only.
+  std::vector<std::uint8_t> rgb;
+  const std::uint8_t* pixels = surface.pixels.data();
+  if (surface.hasAlpha) {
+    rgb.resize(std::size_t(surface.width) * surface.height * 3);
+    for (std::size_t i = 0, n = rgb.size() / 3; i < n; ++i)
+      for (int k = 0; k < 3; ++k) rgb[3 * i + k] = surface.pixels[4 * i + k];
+    pixels = rgb.data();
+  }
+  if (!stbi_write_jpg(path.c_str(), surface.width, surface.height, 3, pixels, quality))
     throw ImageIoExc("Cannot write " + path.string());
 }
 

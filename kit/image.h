@@ -1,4 +1,4 @@
-// 8-bit images: PNG and JPEG decoding into surfaces, and PNG writing for the asset generators.
+// 8-bit images: PNG and JPEG decoding into surfaces, and PNG and JPEG writing for the generators.
 // Relies on stb_image and stb_image_write.
 //
 // A surface holds rows top first, channels interleaved: RGB, or RGBA when the image has alpha.
@@ -44,5 +44,8 @@ Surface8u loadImage(const DataSourceRef& source);
 
 // Writes the surface as a PNG, creating missing parent folders; ImageIoExc on failure.
 void writePng(const std::filesystem::path& path, const Surface8u& surface);
+// Writes the surface as a baseline JPEG of the given quality (1 to 100); an alpha channel is
+// dropped. Creates missing parent folders; ImageIoExc on failure.
+void writeJpg(const std::filesystem::path& path, const Surface8u& surface, int quality = 95);
 
 }  // namespace kit

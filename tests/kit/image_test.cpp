@@ -126,3 +126,22 @@ TEST(ImageTest, WrittenPngReadsBackExactly) {
     EXPECT_EQ(back.pixels, surface.pixels);
   }
 }
+
+TEST(ImageTest, WrittenJpgReadsBackCloseWithoutAlpha) {
+  testsupport::TempDir scratch("image-jpg");
+  kit::Surface8u surface(16, 8, true);  // the alpha channel is dropped, not mixed into colour
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) {
+      std::uint8_t* p = surface.pixel(x, y);
+      p[0] = 200, p[1] = 120, p[2] = 40, p[3] = std::uint8_t(x * 16);
+    }
+  const auto path = scratch / "nested" / "flat.jpg";
+  kit::writeJpg(path, surface, 95);
+  kit::Surface8u back = kit::loadImage(kit::DataSource::fromPath(path));
+  EXPECT_FALSE(back.hasAlpha);
+  ASSERT_EQ(back.width, 16);
+  ASSERT_EQ(back.height, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x)
+      for (int k = 0; k < 3; ++k) ASSERT_NEAR(back.pixel(x, y)[k], surface.pixel(x, y)[k], 4);
+}
