@@ -2,9 +2,11 @@
 // Relies on the script host's Lua state and readFloat3, and the post chain's singleton.
 #include "scenes/effect_protocol.h"
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <lua.hpp>
 
 #include "post/post_process.h"
+#include "scenes/particle_field.h"
 #include "script/lua_float3.h"
 #include "script/script.h"
 
@@ -65,4 +67,18 @@ void setEffectDepthOfField(Script& script, const kit::CameraPersp& camera) {
     postProcess->focalDepth = focus;
     postProcess->focalRange = focalRange;
   }
+}
+
+void drawEffectParticleField(Script& script, ParticleField& field, const kit::CameraPersp& camera) {
+  // A script that leaves the field off pays for one global read only.
+  if (scriptNumber(script, "pfAlpha") <= 0.0f) return;
+  const float scale = scriptNumber(script, "pfScale");
+  const glm::vec3 position = scriptFloat3(script, "pfPos");
+  const glm::mat4 world = glm::scale(glm::translate(glm::mat4(1.0f), position), glm::vec3(scale));
+  field.alpha = scriptNumber(script, "pfAlpha");
+  const float radiusMax = scriptNumber(script, "pfRadiusMax");
+  const float radiusMin = scriptNumber(script, "pfRadiusMin");
+  field.radius = glm::vec2(radiusMin, radiusMax);
+  field.shift = scriptFloat3(script, "pfShift");
+  field.draw(camera, world);
 }

@@ -12,6 +12,7 @@
 #include "kit/asset_folders.h"
 #include "kit/console.h"
 #include "post/post_process.h"
+#include "scenes/particle_field.h"
 #include "script/script.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/temp_dir.h"
@@ -164,6 +165,31 @@ TEST_F(EffectProtocolTest, UpdateGetsTheCallbacksFourArguments) {
     lua_pop(s.state, 1);
   }
   lua_pop(s.state, 1);
+}
+
+TEST_F(EffectProtocolTest, ParticleFieldTakesTheScriptsValuesOnlyWhenItsAlphaIsAboveZero) {
+  ASSERT_TRUE(testsupport::makeGlContext(320, 180));
+  kit::addAssetDirectory(QUON_SOURCE_DIR "/assets");
+  const std::uint8_t white[3] = {255, 255, 255};
+  ParticleField field(0, kit::gl::Texture(1, 1, GL_RGB, GL_UNSIGNED_BYTE, white), "");
+  kit::CameraPersp camera;
+
+  Script& off = script("off.s", kCountReads);
+  drawEffectParticleField(off, field, camera);
+  EXPECT_EQ(reads(off, "pfAlpha"), 1);
+  for (const char* name : {"pfScale", "pfPos", "pfRadiusMin", "pfRadiusMax", "pfShift"})
+    EXPECT_EQ(reads(off, name), 0) << name;
+  EXPECT_EQ(field.alpha, 1.0f);
+
+  Script& on = script("on.s", R"(
+    pfAlpha, pfScale, pfPos = 0.5, 40, float3(-20, -20, -20)
+    pfRadiusMin, pfRadiusMax, pfShift = 2, 3, float3(0.1, 0.2, 0.3)
+  )");
+  drawEffectParticleField(on, field, camera);
+  EXPECT_EQ(field.alpha, 0.5f);
+  EXPECT_EQ(field.radius, glm::vec2(2, 3));
+  EXPECT_EQ(field.shift, glm::vec3(0.1f, 0.2f, 0.3f));
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace
