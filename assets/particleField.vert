@@ -28,18 +28,18 @@ void main() {
   vec3 position = centre + (Right * corner.x + Up * corner.y) * size;
 
   // A sprite that the camera is about to pass through would cover the screen: fade it first.
-  float distance = length(centre - CameraPosition);
-  float near = smoothstep(size * 0.75, size * 3.0, distance);
+  float eyeDistance = length(centre - CameraPosition);
+  float nearFade = smoothstep(size * 0.75, size * 3.0, eyeDistance);
 
 #ifdef MODE_GLOW
   // Flares keep their rays upright like a lens's streaks and twinkle in brightness.
   vUv = gl_MultiTexCoord0.xy;
-  vWeight = border * near * (0.35 + 0.65 * gl_MultiTexCoord1.y);
+  vWeight = border * nearFade * (0.35 + 0.65 * gl_MultiTexCoord1.y);
 #else
   float angle = gl_MultiTexCoord0.z * 6.2831855;
   float c = cos(angle), s = sin(angle);
   vUv = vec2(c * corner.x - s * corner.y, s * corner.x + c * corner.y) * 0.5 + 0.5;
-  vWeight = border * near * (0.55 + 0.45 * gl_MultiTexCoord1.y);
+  vWeight = border * nearFade * (0.55 + 0.45 * gl_MultiTexCoord1.y);
 #endif
   gl_Position = ViewProjection * vec4(position, 1.0);
 }
