@@ -1,8 +1,107 @@
-// fxZipperBall: the ball of blades drawn inside fxRoom1 and fxDestructo.
-// Not drawn yet: set-up and objects hold their places in the show; relies on nothing.
+// fxZipperBall: one blade mesh from the quad-mesh modeller, drawn once per blade of every shell
+// with the uniforms that let "zipperBall.vert" place, bend and open it. Relies on the parameter
+// set, the shader loader, the cached environment map and geometry/quad_mesh.
 #include "scenes/fx_zipper_ball.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <random>
+#include <vector>
+
+#include "geometry/quad_mesh.h"
+#include "kit/gl_glsl_prog.h"
+#include "resources/cube_map.h"
+#include "resources/mesh_loader.h"
+#include "resources/params.h"
+#include "script/script.h"
 
 ParamSet* zipperParams = nullptr;
 Script* zipperScript = nullptr;
+kit::gl::VboMesh bladeMesh;
 
-void setupZipperBall() {}
+namespace {
+
+constexpr std::uint32_t kTopsSeed = 1266794353u;
+
+kit::gl::GlslProg zipperShader;
+CubeMap* zipperCubeMap = nullptr;
+// Kept between draws so a frame allocates nothing.
+std::vector<float> tops;
+
+// A count parameter truncated toward zero (saturating, as the set's own integer reading does);
+// 0 when the set does not hold it.
+int countParameter(const char* name) {
+  const auto& parameters = zipperParams->parameters();
+  const auto found = parameters.find(name);
+  return found == parameters.end() ? 0 : found->second->getInt();
+}
+
+}  // namespace
+
+void setupZipperBall() {
+  zipperParams = new ParamSet("fxZipperBall.params");
+  zipperScript = new Script("fxZipperBall.s", zipperParams);
+  zipperShader = loadShader("zipperBall.vert", "zipperBall.frag", "");
+  zipperCubeMap = getHdrCubeMap();
+  buildZipperBallMesh();
+}
+
+void buildZipperBallMesh() {
+  // A plate 1 x 1/64 x 1 whose top face (quad 1) is pushed up 64 times: a unit column of 66
+  // rings along y, enough rows for the shader to bend it smoothly from pole to pole.
+  QuadMesh blade;
+  blade.addBox(glm::vec3(0.0f, -0.484375f, 0.0f), glm::vec3(1.0f, 0.015625f, 1.0f));
+  for (int i = 0; i < 64; ++i) blade.extrude();
+  blade.subdivide();
+  bladeMesh = blade.toVboMesh();
+}
+
+void forEachZipperBlade(float radius, float thickness, int blades, int shells,
+                        const std::function<void(const glm::vec2& radius)>& onShell,
+                        const std::function<void(const ZipperBlade& blade)>& onBlade) {
+  if (blades < 0) blades = 0;
+  // A fresh generator on every call gives every frame, and both passes of one, the same pattern.
+  std::mt19937 generator(kTopsSeed);
+  const float inverseBlades = blades > 0 ? 1.0f / float(blades) : 0.0f;
+  tops.resize(std::size_t(blades));
+  for (int s = 0; s < shells; ++s) {
+    onShell(glm::vec2(radius - float(s) * thickness, thickness));
+    for (float& top : tops) top = float(double(generator()) * (1.0 / 4294967296.0));
+    for (int i = 0; i < blades; ++i) {
+      ZipperBlade b;
+      b.blade = glm::vec4(float(i), float(blades), float(i) * inverseBlades, inverseBlades);
+      b.shell = glm::vec3(float(s), float(shells), float(s) / float(shells));
+      b.tops = glm::vec3(tops[std::size_t((i + blades - 1) % blades)], tops[std::size_t(i)],
+                         tops[std::size_t((i + 1) % blades)]);
+      onBlade(b);
+    }
+  }
+}
+
+void renderZipperBall(const glm::vec3& position, const kit::Camera& camera, float radius,
+                      float time, float open) {
+  if (!zipperParams || !zipperCubeMap || !zipperShader) return;
+  const glm::mat4 world = glm::translate(glm::mat4(1.0f), position);
+  zipperCubeMap->bind();
+  zipperShader.bind();
+  zipperShader.uniform("ViewProjection",
+                       camera.getProjectionMatrix() * camera.getModelViewMatrix());
+  zipperShader.uniform("World", world);
+  zipperShader.uniform("CameraPosition", camera.getEyePoint());
+  zipperShader.uniform("Reflectance", zipperParams->get("reflectance"));
+  zipperShader.uniform("Time", time);
+  zipperShader.uniform("Open", open);
+  const float thickness = zipperParams->get("thickness");
+  const int blades = countParameter("blades");
+  const int shells = countParameter("shells");
+  forEachZipperBlade(
+      radius, thickness, blades, shells,
+      [](const glm::vec2& shellRadius) { zipperShader.uniform("Radius", shellRadius); },
+      [](const ZipperBlade& b) {
+        zipperShader.uniform("Blade", b.blade);
+        zipperShader.uniform("Shell", b.shell);
+        zipperShader.uniform("Tops", b.tops);
+        kit::gl::draw(bladeMesh);
+      });
+  kit::gl::GlslProg::unbind();
+  CubeMap::unbind();
+}

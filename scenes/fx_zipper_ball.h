@@ -1,11 +1,43 @@
-// fxZipperBall: the ball of blades drawn inside fxRoom1 and fxDestructo. It has no release: the
-// application's shutdown deletes its script and parameter set itself, last of all.
+// fxZipperBall: a ball of thin environment-mapped blades in concentric shells, opening like a
+// zipper, drawn by fxRoom1 and fxDestructo. It has no release: the application's shutdown deletes
+// its script and parameter set itself, last of all.
 #pragma once
+
+#include <cstdint>
+#include <functional>
+#include <glm/glm.hpp>
+
+#include "kit/camera.h"
+#include "kit/gl_vbo_mesh.h"
 
 class ParamSet;
 class Script;
 
 extern ParamSet* zipperParams;
 extern Script* zipperScript;
+// The one blade that every draw of the ball repeats; the vertex shader places and bends it.
+extern kit::gl::VboMesh bladeMesh;
 
+// Loads "fxZipperBall.params", "fxZipperBall.s", the "zipperBall" shaders and the environment map,
+// then builds the blade. Failures reach the application's setup.
 void setupZipperBall();
+void buildZipperBallMesh();
+
+// Draws the ball centred at `position` with the caller's blending, depth and culling state.
+// `open` runs from 0 (a closed shell) to 1 (every blade peeled back).
+void renderZipperBall(const glm::vec3& position, const kit::Camera& camera, float radius,
+                      float time, float open);
+
+// The uniforms of one blade draw.
+struct ZipperBlade {
+  glm::vec4 blade;  // i, B, i / B, 1 / B
+  glm::vec3 shell;  // s, S, s / S
+  glm::vec3 tops;   // the random values of blades i - 1, i and i + 1 of the shell, wrapping
+};
+
+// The ball's layout: for each of `shells` shells, onShell with its "Radius" (radius shrinking by
+// `thickness` per shell, thickness), then onBlade for each of its `blades` blades. The random
+// tops repeat on every call, so the shadow and main passes of a frame agree.
+void forEachZipperBlade(float radius, float thickness, int blades, int shells,
+                        const std::function<void(const glm::vec2& radius)>& onShell,
+                        const std::function<void(const ZipperBlade& blade)>& onBlade);

@@ -1,0 +1,2 @@
+-- fxZipperBall's script: loaded and run once with the ball's parameter set, never called. The
+-- ball is placed, sized and opened by the scenes that draw it (fxRoom1 and fxDestructo).
