@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/startup_choices.h"
+#include "app/startup_dialog.h"
 #include "kit/asset_folders.h"
 #include "kit/console.h"
 #include "kit/gl.h"
@@ -18,9 +20,6 @@
 #include "resources/music.h"
 #include "resources/package.h"
 #include "resources/params.h"
-#include "script/script.h"
-#include "app/startup_choices.h"
-#include "script/trampolines.h"
 #include "scenes/fx_credits.h"
 #include "scenes/fx_destructo.h"
 #include "scenes/fx_inflate.h"
@@ -29,6 +28,8 @@
 #include "scenes/fx_splotches.h"
 #include "scenes/fx_zipper_ball.h"
 #include "scenes/gradient_background.h"
+#include "script/script.h"
+#include "script/trampolines.h"
 
 using kit::app::KeyEvent;
 
@@ -69,10 +70,14 @@ SolvaneApp::~SolvaneApp() = default;
 
 void SolvaneApp::prepareSettings(kit::app::Settings* settings) {
   if (!startupChoicesMade) {
-    // What the start-up dialog gives when Enter is pressed at once.
-    startupResolution = {1920, 1080};
-    startupFullScreen = true;
-    startupAntialias = true;
+    const int choice = runStartupDialog();
+    if (choice < 0)
+      kit::console() << "Start-up dialog error: no display to show it on; quitting" << std::endl;
+    // Anything but "Demo" leaves before a window exists.
+    if (choice != 1) {
+      settings->quit = true;
+      return;
+    }
     startupChoicesMade = true;
   }
   settings->windowWidth = startupResolution.width;

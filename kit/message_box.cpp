@@ -1,33 +1,17 @@
 // The message box: console line first, then the GTK dialog when a display can be opened.
-// Relies on GTK 3 (gtk_init_check, so that a missing display is an answer, not an abort).
+// Relies on GTK 3 through the shared display check.
 #include "kit/message_box.h"
 
 #include <gtk/gtk.h>
 
-#include <cstdlib>
-#include <cstring>
-
 #include "kit/console.h"
+#include "kit/gtk_display.h"
 
 namespace kit {
 
-namespace {
-
-bool runsHeadless() {
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-}
-
-bool displayAvailable() {
-  static const bool available = !runsHeadless() && gtk_init_check(nullptr, nullptr);
-  return available;
-}
-
-}  // namespace
-
 void showMessageBox(const std::string& text, const std::string& caption) {
   console() << caption << ": " << text << std::endl;
-  if (!displayAvailable()) return;
+  if (!gtkDisplayAvailable()) return;
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
                                              GTK_BUTTONS_OK, "%s", text.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());

@@ -1,0 +1,17 @@
+// A virtual X server for tests that need a real display: started on a free display number on
+// first use, stopped by its pid when the test process exits. Relies on Xvfb and xdotool.
+#pragma once
+
+#include <string>
+
+namespace testsupport {
+
+// Starts the server once per process and points DISPLAY at it; false when Xvfb cannot start.
+// Also unsets SDL_VIDEODRIVER, so that SDL and GTK both open real windows on it.
+bool useVirtualDisplay();
+
+// Runs `keys` (xdotool key names, space-separated) in the background once a visible window
+// named `title` exists, with the pointer over it so that it has the keyboard.
+void typeIntoWindowWhenShown(const std::string& title, const std::string& keys);
+
+}  // namespace testsupport
