@@ -66,8 +66,12 @@ TEST(StartupDialogTest, ScreenshotShowsItsControls) {
   const std::string shot = QUON_BINARY_DIR "/startup-dialog.png";
   std::filesystem::remove(shot);
   // The dialog appears centred on the 1920 x 1200 screen; grab the screen, then leave.
-  testsupport::typeIntoWindowWhenShown("quon", "");
-  std::system(("(sleep 1.5; import -window root " + shot + "; xdotool key Escape) &").c_str());
+  std::system(("(timeout 30 xdotool search --sync --onlyvisible --name '^quon$' && sleep 0.7 && "
+               "import -window root " +
+               shot +
+               "; xdotool search --onlyvisible --name '^quon$' mousemove --window %1 20 5 "
+               "key Escape) >/dev/null 2>&1 &")
+                  .c_str());
   EXPECT_EQ(runStartupDialog(), 2);
   const kit::Surface8u image = kit::loadImage(kit::DataSource::fromPath(shot));
   ASSERT_EQ(image.width, 1920);
