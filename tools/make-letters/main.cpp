@@ -13,7 +13,7 @@ namespace {
 
 constexpr double kGridCell = 0.004;    // outline tracing grid, glyph units
 constexpr double kTolerance = 0.0008;  // how far a simplified outline may stray
-constexpr double kDepth = 0.16;        // slab thickness
+constexpr double kDepth = 0.2;         // slab thickness
 
 }  // namespace
 
