@@ -103,6 +103,10 @@ void addPatch(ChartMesh& mesh, int columns, int rows,
   mesh.charts.push_back(std::move(chart));
 }
 
+void tagCharts(ChartMesh& mesh, std::size_t first, float tag) {
+  for (std::size_t i = first; i < mesh.charts.size(); ++i) mesh.charts[i].tag = tag;
+}
+
 void transformCharts(ChartMesh& mesh, const glm::mat4& matrix) {
   const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(matrix)));
   for (Chart& chart : mesh.charts) {

@@ -25,6 +25,7 @@ struct Chart {
   std::vector<glm::vec2> flat;  // unwrapped coordinates, model units
   std::vector<std::uint32_t> indices;
   float density = 1.0f;        // texels per model unit before packing scales it
+  float tag = 0.0f;            // 0 to 1, baked into the image's blue channel for the shaders
   std::vector<glm::vec2> uvs;  // filled by packCharts()
   glm::ivec2 origin{0};        // the chart's corner in the atlas, texels
   glm::ivec2 size{0};          // its rectangle without padding, texels
@@ -33,6 +34,9 @@ struct Chart {
 struct ChartMesh {
   std::vector<Chart> charts;
 };
+
+// Sets the tag of every chart from `first` on (the charts a shape just added).
+void tagCharts(ChartMesh& mesh, std::size_t first, float tag);
 
 // Faces of a box, by outward normal.
 enum BoxFace : unsigned {

@@ -15,6 +15,7 @@ namespace {
 struct Texel {
   int x, y;
   glm::vec3 position, normal;
+  float tag;
 };
 
 std::uint32_t hash(std::uint32_t h) {
@@ -70,7 +71,7 @@ std::vector<Texel> gatherTexels(const std::vector<const ChartMesh*>& meshes, int
                                        chart.positions[k[2]] * w2;
             const glm::vec3 normal = glm::normalize(
                 chart.normals[k[0]] * w0 + chart.normals[k[1]] * w1 + chart.normals[k[2]] * w2);
-            texels.push_back({x, y, position, normal});
+            texels.push_back({x, y, position, normal, chart.tag});
           }
         }
       }
@@ -150,6 +151,8 @@ kit::Surface8u bakeOcclusion(const std::vector<const ChartMesh*>& meshes,
   std::vector<std::uint8_t> covered(std::size_t(size) * size, 0);
   const std::vector<Texel> texels = gatherTexels(meshes, size, covered);
   std::vector<float> value(std::size_t(size) * size, 1.0f);
+  std::vector<float> tag(std::size_t(size) * size, 0.0f);
+  for (const Texel& texel : texels) tag[std::size_t(texel.y) * size + texel.x] = texel.tag;
 
   std::atomic<std::size_t> next{0};
   const auto work = [&]() {
@@ -170,13 +173,17 @@ kit::Surface8u bakeOcclusion(const std::vector<const ChartMesh*>& meshes,
   work();
   for (std::thread& thread : pool) thread.join();
 
+  std::vector<std::uint8_t> tagCovered = covered;
   dilate(value, covered, size, settings.dilate);
+  dilate(tag, tagCovered, size, settings.dilate);
   kit::Surface8u image(size, size, false);
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
-      const float v = std::clamp(value[std::size_t(y) * size + x], 0.0f, 1.0f);
+      const std::size_t i = std::size_t(y) * size + x;
+      const float v = std::clamp(value[i], 0.0f, 1.0f);
       std::uint8_t* out = image.pixel(x, y);
-      out[0] = out[1] = out[2] = std::uint8_t(std::lround(v * 255.0f));
+      out[0] = out[1] = std::uint8_t(std::lround(v * 255.0f));
+      out[2] = std::uint8_t(std::lround(std::clamp(tag[i], 0.0f, 1.0f) * 255.0f));
     }
   }
   return image;

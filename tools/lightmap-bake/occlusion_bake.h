@@ -1,6 +1,9 @@
 // Ambient-occlusion baking over a chart atlas: every texel a chart covers casts cosine-weighted
 // rays against all the room's triangles. Relies on chart.h, ray_bvh.h and the kit's images.
 //
+// The image holds the occlusion in red and green and each chart's tag in blue, so that shaders
+// can tell materials apart within one mesh.
+//
 // Each texel draws its own fixed ray set, so the image is the same whatever the thread count.
 // Texels no chart covers take their neighbours' values for `dilate` rings, so that filtering at a
 // chart's edge reads no foreign colour; the rest stays white.
@@ -20,6 +23,6 @@ struct BakeSettings {
   float contrast = 1.0f;  // the stored value is occlusion raised to this power
 };
 
-// The packed charts of `meshes` baked into a size x size grey image (RGB).
+// The packed charts of `meshes` baked into a size x size RGB image.
 kit::Surface8u bakeOcclusion(const std::vector<const ChartMesh*>& meshes,
                              const BakeSettings& settings);

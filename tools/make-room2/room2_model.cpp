@@ -132,9 +132,12 @@ ChartMesh buildRoom2Ceiling() {
   down(-x, -z, x, -tz);
   down(-x, -tz, -tx, tz);
   down(tx, -tz, x, tz);
-  // The trough's sides and the light panel at its top, seen from below.
-  addBox(mesh, {-tx, y, -tz}, {tx, y + kTroughDepth, tz}, kBoxAll & ~kBoxBottom, kRoomDensity,
-         true);
+  // The trough's sides, and the light panel at its top seen from below (tagged as the emitter).
+  addBox(mesh, {-tx, y, -tz}, {tx, y + kTroughDepth, tz}, kBoxAll & ~kBoxBottom & ~kBoxTop,
+         kRoomDensity, true);
+  const std::size_t panel = mesh.charts.size();
+  addBox(mesh, {-tx, y, -tz}, {tx, y + kTroughDepth, tz}, kBoxTop, kRoomDensity, true);
+  tagCharts(mesh, panel, 1.0f);
   // Beams across the room, under the ceiling and the trough.
   for (int k = 0; k < 9; ++k) {
     const float bx = -720.0f + kBaySpacing * k;
@@ -160,7 +163,9 @@ ChartMesh buildRoom2Speaker(int side) {
     const glm::vec2 centre(0.0f, 0.5f * (t.y0 + t.y1));
     addHoledPlate(mesh, centre, glm::vec2(hw, 0.5f * (t.y1 - t.y0)), t.hole, face, 12,
                   kSpeakerDensity);
+    const std::size_t driver = mesh.charts.size();
     addDriver(mesh, centre, t.hole, face);
+    tagCharts(mesh, driver, 0.5f);
   }
   addQuad(mesh, {-hw, 160, face}, {hw, 160, face}, {hw, kHeightCab, face}, {-hw, kHeightCab, face},
           kSpeakerDensity);
@@ -211,5 +216,6 @@ ChartMesh buildRoom2Triangles() {
       }
     }
   }
+  tagCharts(mesh, 0, 1.0f);
   return mesh;
 }
