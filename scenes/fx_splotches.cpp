@@ -1,9 +1,149 @@
-// fxSplotches: the endless zoom through layers of splotch sprites.
-// Not drawn yet: set-up, release and callback hold their places in the show; relies on nothing.
+// fxSplotches: the endless zoom through layers of splotch sprites, scattered per level from a
+// seeded generator and scaled by powers of 4. Relies on the effect protocol, the zoom arithmetic
+// of splotch_zoom.h and the kit's fixed-function matrices for the sprite transforms.
 #include "scenes/fx_splotches.h"
 
-void setupSplotches() {}
+#include <glm/gtc/type_ptr.hpp>
 
-void shutdownSplotches() {}
+#include "kit/camera.h"
+#include "kit/gl.h"
+#include "kit/gl_glsl_prog.h"
+#include "kit/gl_texture.h"
+#include "kit/gl_vbo_mesh.h"
+#include "kit/image.h"
+#include "resources/mesh_loader.h"
+#include "resources/package.h"
+#include "resources/params.h"
+#include "scenes/effect_protocol.h"
+#include "scenes/splotch_zoom.h"
+#include "script/script.h"
 
-void drawSplotches(float, float, int, int) {}
+namespace {
+
+ParamSet* splotchParams = nullptr;
+Script* splotchScript = nullptr;
+kit::gl::Texture splotchTextures[kSplotchTextureCount];
+kit::gl::GlslProg splotchShader;
+kit::gl::VboMesh splotchPlane;
+kit::CameraPersp splotchCamera;
+
+// The unit square in the XY plane, centred on the origin, texture coordinates 0 to 1.
+kit::TriMesh unitCard() {
+  kit::TriMesh card;
+  card.positions = {{-0.5f, -0.5f, 0.0f}, {0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 0.0f},
+                    {-0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 0.0f},  {-0.5f, 0.5f, 0.0f}};
+  card.normals.assign(6, glm::vec3(0.0f, 0.0f, 1.0f));
+  card.texCoords = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f},
+                    {0.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+  card.indices = {0, 1, 2, 3, 4, 5};
+  return card;
+}
+
+void pushMatrices() {
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+}
+
+void popMatrices() {
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+}
+
+void drawSprite(const SplotchSprite& s, const SplotchLevel& level, const SplotchFrame& frame) {
+  splotchTextures[s.texture].bind(0);
+  glEnable(GL_TEXTURE_2D);
+  splotchShader.uniform("Color", glm::vec4(0.0f, 0.0f, 0.0f, level.fade * frame.alpha));
+  splotchShader.uniform("Bias", level.bias);
+  pushMatrices();
+  // Applied to the view in this order: the sprite's corners end up at
+  // spin x levelScale x translate(x, y) x rotate(angle) x size x corner.
+  glRotatef(s.spin, 0.0f, 0.0f, 1.0f);
+  glScalef(s.levelScale, s.levelScale, s.levelScale);
+  glTranslatef(s.x, s.y, 0.0f);
+  glRotatef(s.angle, 0.0f, 0.0f, 1.0f);
+  glScalef(s.size, s.size, s.size);
+  splotchPlane.draw();
+  popMatrices();
+}
+
+}  // namespace
+
+void setupSplotches() {
+  splotchParams = new ParamSet("fxSplotches.params");
+  splotchScript = new Script("fxSplotches.s", splotchParams);
+  kit::gl::Texture::Format format;
+  format.mipmapping = true;
+  format.minFilter = GL_LINEAR_MIPMAP_LINEAR;
+  format.magFilter = GL_LINEAR;
+  format.wrapS = GL_CLAMP;
+  format.wrapT = GL_CLAMP;
+  for (int i = 0; i < kSplotchTextureCount; ++i)
+    splotchTextures[i] =
+        kit::gl::Texture(kit::loadImage(loadFromPackage(splotchTextureName(i))), format);
+  splotchShader = loadShader("splotch.vert", "splotch.frag");
+  splotchPlane = kit::gl::VboMesh(unitCard());
+}
+
+void shutdownSplotches() {
+  delete splotchParams;
+  splotchParams = nullptr;
+  delete splotchScript;
+  splotchScript = nullptr;
+  for (kit::gl::Texture& texture : splotchTextures) texture = kit::gl::Texture();
+  splotchShader = kit::gl::GlslProg();
+  splotchPlane = kit::gl::VboMesh();
+}
+
+void drawSplotches(float a, float b, int c, int d) {
+  if (!splotchScript) return;
+  updateEffectScript(*splotchScript, a, b, c, d);
+  // The zoom keeps whatever depth of field the previous effect left in the post chain.
+  setEffectCamera(*splotchScript, splotchCamera);
+  const glm::vec3 background = scriptFloat3(*splotchScript, "bgColor");
+  const int seed = static_cast<int>(scriptNumber(*splotchScript, "seed"));
+
+  pushMatrices();
+  glMatrixMode(GL_PROJECTION);
+  glLoadMatrixf(glm::value_ptr(splotchCamera.getProjectionMatrix()));
+  glMatrixMode(GL_MODELVIEW);
+  glLoadMatrixf(glm::value_ptr(splotchCamera.getModelViewMatrix()));
+
+  kit::Rand rng;  // reseeded for every level, so its first seed never shows
+  const SplotchFrame frame = splotchFrame(b);
+  const int levels = static_cast<int>(splotchParams->get("levels"));
+  SplotchLook look;
+  look.count = static_cast<int>(splotchParams->get("count"));
+  look.scatter = splotchParams->get("scatter");
+  look.size = splotchParams->get("size");
+  look.variance = splotchParams->get("variance");
+
+  // Depth writes go off first, so the clear below repaints the colour and keeps the depth.
+  glDepthMask(GL_FALSE);
+  glDisable(GL_DEPTH_TEST);
+  glClearColor(background.x, background.y, background.z, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  const bool intro = d == kSceneIntr;
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, intro ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
+  splotchShader.bind();
+  splotchShader.uniform("BlackWhite", intro ? 1.0f : 0.0f);
+  for (int i = 0; i < levels; ++i) {
+    const SplotchLevel level = splotchLevel(frame, i, levels, look, seed);
+    rng.seed(level.seed);
+    for (int k = 0; k < level.sprites; ++k)
+      drawSprite(nextSplotchSprite(rng, frame, level, look), level, frame);
+  }
+  kit::gl::GlslProg::unbind();
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDisable(GL_TEXTURE_2D);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  popMatrices();
+}
