@@ -5,6 +5,7 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include "geometry/mesh_primitives.h"
 #include "kit/camera.h"
 #include "kit/gl.h"
 #include "kit/gl_glsl_prog.h"
@@ -26,18 +27,6 @@ kit::gl::Texture splotchTextures[kSplotchTextureCount];
 kit::gl::GlslProg splotchShader;
 kit::gl::VboMesh splotchPlane;
 kit::CameraPersp splotchCamera;
-
-// The unit square in the XY plane, centred on the origin, texture coordinates 0 to 1.
-kit::TriMesh unitCard() {
-  kit::TriMesh card;
-  card.positions = {{-0.5f, -0.5f, 0.0f}, {0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 0.0f},
-                    {-0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 0.0f},  {-0.5f, 0.5f, 0.0f}};
-  card.normals.assign(6, glm::vec3(0.0f, 0.0f, 1.0f));
-  card.texCoords = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f},
-                    {0.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
-  card.indices = {0, 1, 2, 3, 4, 5};
-  return card;
-}
 
 void pushMatrices() {
   glMatrixMode(GL_PROJECTION);
@@ -85,7 +74,7 @@ void setupSplotches() {
     splotchTextures[i] =
         kit::gl::Texture(kit::loadImage(loadFromPackage(splotchTextureName(i))), format);
   splotchShader = loadShader("splotch.vert", "splotch.frag");
-  splotchPlane = kit::gl::VboMesh(unitCard());
+  splotchPlane = kit::gl::VboMesh(makePlaneGrid(glm::ivec2(1, 1)));
 }
 
 void shutdownSplotches() {
