@@ -6,7 +6,11 @@ far, near, fov = 500, 0.1, 60
 up, at, eye = float3(0, 1, 0), float3(0, 0, 0), float3(0, 0, 10)
 bgColor = float3(0, 0, 0)
 seed = 7
-pfAlpha = 0
+-- Dark blots drifting between the camera and the sprites, multiplied over the picture.
+pfAlpha, pfScale = 0.55, 24
+pfPos = float3(-11, -11, -8)
+pfRadiusMin, pfRadiusMax = 0.08, 0.35
+pfShift = float3(0, 0, 0)
 
 function update(a, b, c, d)
   -- A slow drift of the eye keeps the flat layers from looking pasted on the screen.
@@ -14,6 +18,7 @@ function update(a, b, c, d)
   eye = float3(1.0 + 0.6 * math.sin(a * 0.21), 0.9 + 0.4 * math.cos(a * 0.17), 13)
   at = float3(1.0 + 0.2 * math.sin(a * 0.13), 0.9, 0)
   up = float3(0.08 * math.sin(a * 0.11), 1, 0)
+  pfShift = float3(a * 0.004, a * 0.0025, a * 0.006)
   if c == 0 then
     seed = 7
     bgColor = float3(0.05, 0.055, 0.065)

@@ -16,6 +16,7 @@
 #include "resources/package.h"
 #include "resources/params.h"
 #include "scenes/effect_protocol.h"
+#include "scenes/particle_field.h"
 #include "scenes/splotch_zoom.h"
 #include "script/script.h"
 
@@ -23,6 +24,7 @@ namespace {
 
 ParamSet* splotchParams = nullptr;
 Script* splotchScript = nullptr;
+ParticleField* splotchField = nullptr;
 kit::gl::Texture splotchTextures[kSplotchTextureCount];
 kit::gl::GlslProg splotchShader;
 kit::gl::VboMesh splotchPlane;
@@ -64,6 +66,9 @@ void drawSprite(const SplotchSprite& s, const SplotchLevel& level, const Splotch
 void setupSplotches() {
   splotchParams = new ParamSet("fxSplotches.params");
   splotchScript = new Script("fxSplotches.s", splotchParams);
+  // Dark blots multiplied over the zoom, like dust on the lens.
+  splotchField = new ParticleField(
+      1, kit::gl::Texture(kit::loadImage(loadFromPackage("tex_particle.jpg"))), "");
   kit::gl::Texture::Format format;
   format.mipmapping = true;
   format.minFilter = GL_LINEAR_MIPMAP_LINEAR;
@@ -78,6 +83,8 @@ void setupSplotches() {
 }
 
 void shutdownSplotches() {
+  delete splotchField;
+  splotchField = nullptr;
   delete splotchParams;
   splotchParams = nullptr;
   delete splotchScript;
@@ -135,4 +142,6 @@ void drawSplotches(float a, float b, int c, int d) {
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   popMatrices();
+
+  drawEffectParticleField(*splotchScript, *splotchField, splotchCamera);
 }
