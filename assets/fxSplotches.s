@@ -15,8 +15,8 @@ pfShift = float3(0, 0, 0)
 function update(a, b, c, d)
   -- A slow drift of the eye keeps the flat layers from looking pasted on the screen.
   -- The sprites scatter up and to the right of the zoom's centre: the view leans that way.
-  eye = float3(1.0 + 0.6 * math.sin(a * 0.21), 0.9 + 0.4 * math.cos(a * 0.17), 13)
-  at = float3(1.0 + 0.2 * math.sin(a * 0.13), 0.9, 0)
+  eye = float3(0.8 + 0.6 * math.sin(a * 0.21), 0.6 + 0.4 * math.cos(a * 0.17), 13)
+  at = float3(0.8 + 0.2 * math.sin(a * 0.13), 0.6, 0)
   up = float3(0.08 * math.sin(a * 0.11), 1, 0)
   pfShift = float3(a * 0.004, a * 0.0025, a * 0.006)
   if c == 0 then

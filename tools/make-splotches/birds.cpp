@@ -82,10 +82,7 @@ void addSwallow(Layer& layer, const Frame& f, float sweep) {
 }
 
 Ink skyInk(vec3 a, vec3 b, vec2 axis) {
-  Ink ink;
-  ink.shade = [=](vec2 p) {
-    return glm::mix(b, a, glm::clamp(0.5f + glm::dot(p, axis), 0.0f, 1.0f));
-  };
+  Ink ink = gradientInk(b, a, axis);
   ink.pool = 0.35f;
   ink.wobble = 0.002f;
   ink.wobbleFreq = 18.0f;

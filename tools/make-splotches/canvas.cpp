@@ -169,6 +169,14 @@ void Layer::visit(Box box, const std::function<void(vec2, float&)>& fn) {
     }
 }
 
+Ink gradientInk(vec3 low, vec3 high, vec2 axis) {
+  Ink ink;
+  ink.shade = [=](vec2 p) {
+    return glm::mix(low, high, glm::clamp(0.5f + glm::dot(p, axis), 0.0f, 1.0f));
+  };
+  return ink;
+}
+
 Canvas::Canvas(int size) : size_(size), px_(std::size_t(size) * size, vec3(0.0f)) {}
 
 vec2 Canvas::point(int x, int y) const {

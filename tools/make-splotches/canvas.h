@@ -109,6 +109,9 @@ struct Ink {
   float grain = 0.12f;  // mottling inside
 };
 
+// Shades from `low` to `high` along `axis`: the colour at p mixes by 0.5 + p . axis, clamped.
+Ink gradientInk(vec3 low, vec3 high, vec2 axis);
+
 class Canvas {
  public:
   explicit Canvas(int size);

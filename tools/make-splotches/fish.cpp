@@ -77,10 +77,7 @@ void addFish(Layer& layer, const FishShape& f) {
 }
 
 Ink fishInk(vec3 a, vec3 b, vec2 axis) {
-  Ink ink;
-  ink.shade = [=](vec2 p) {
-    return glm::mix(a, b, glm::clamp(0.5f + glm::dot(p, axis), 0.0f, 1.0f));
-  };
+  Ink ink = gradientInk(a, b, axis);
   ink.pool = 0.4f;
   ink.wobble = 0.0025f;
   ink.wobbleFreq = 16.0f;

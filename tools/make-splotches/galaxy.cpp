@@ -115,7 +115,7 @@ void drawGalaxy(Canvas& canvas, int variant) {
             std::exp(-std::pow(r / 0.38f, 2.0f)) * 0.35f * (0.7f + 0.3f * fbm(p * 6.0f, 3));
         const vec3 colour = palette(glm::clamp(r / 0.6f, 0.0f, 1.0f), {0.3f, 0.9f, 1.0f},
                                     {0.3f, 0.6f, 1.0f}, {1.0f, 0.3f, 0.35f});
-        return colour * (ring * 1.3f + inner);
+        return colour * (ring * 0.95f + inner * 0.8f);
       });
       canvas.glow({0.0f, 0.0f}, 0.012f, vec3(1.0f));
       canvas.glow({0.0f, 0.0f}, 0.04f, vec3(0.5f, 0.7f, 1.0f) * 0.4f);

@@ -50,10 +50,7 @@ void addFigure(Layer& layer, vec2 hips, float height, float rotation, const Pose
 }
 
 Ink bodyInk(vec3 a, vec3 b, vec2 axis) {
-  Ink ink;
-  ink.shade = [=](vec2 p) {
-    return glm::mix(b, a, glm::clamp(0.5f + glm::dot(p, axis), 0.0f, 1.0f));
-  };
+  Ink ink = gradientInk(b, a, axis);
   ink.pool = 0.4f;
   ink.wobble = 0.003f;
   ink.wobbleFreq = 12.0f;

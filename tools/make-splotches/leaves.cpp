@@ -60,10 +60,7 @@ void addLeaf(Layer& blade, Layer* veins, const LeafShape& l) {
 }
 
 Ink leafInk(vec3 light, vec3 dark, vec2 axis) {
-  Ink ink;
-  ink.shade = [=](vec2 p) {
-    return glm::mix(dark, light, glm::clamp(0.5f + glm::dot(p, axis), 0.0f, 1.0f));
-  };
+  Ink ink = gradientInk(dark, light, axis);
   ink.pool = 0.4f;
   ink.wobble = 0.003f;
   ink.wobbleFreq = 13.0f;

@@ -41,10 +41,7 @@ void grow(Layer& layer, Rng& rng, const Growth& g, vec2 p, float heading, float 
 }
 
 Ink rootInk(vec3 top, vec3 bottom) {
-  Ink ink;
-  ink.shade = [=](vec2 p) {
-    return glm::mix(bottom, top, glm::clamp(0.5f + 0.6f * p.y, 0.0f, 1.0f));
-  };
+  Ink ink = gradientInk(bottom, top, {0.0f, 0.6f});
   ink.pool = 0.45f;
   ink.poolWidth = 0.008f;
   ink.wobble = 0.002f;
