@@ -4,11 +4,11 @@
 #include "scenes/fx_zipper_ball.h"
 
 #include <glm/gtc/matrix_transform.hpp>
-#include <random>
 #include <vector>
 
 #include "geometry/quad_mesh.h"
 #include "kit/gl_glsl_prog.h"
+#include "kit/rand.h"
 #include "resources/cube_map.h"
 #include "resources/mesh_loader.h"
 #include "resources/params.h"
@@ -60,12 +60,12 @@ void forEachZipperBlade(float radius, float thickness, int blades, int shells,
                         const std::function<void(const ZipperBlade& blade)>& onBlade) {
   if (blades < 0) blades = 0;
   // A fresh generator on every call gives every frame, and both passes of one, the same pattern.
-  std::mt19937 generator(kTopsSeed);
+  kit::Rand generator(kTopsSeed);
   const float inverseBlades = blades > 0 ? 1.0f / float(blades) : 0.0f;
   tops.resize(std::size_t(blades));
   for (int s = 0; s < shells; ++s) {
     onShell(glm::vec2(radius - float(s) * thickness, thickness));
-    for (float& top : tops) top = float(double(generator()) * (1.0 / 4294967296.0));
+    for (float& top : tops) top = float(double(generator.nextUint()) * (1.0 / 4294967296.0));
     for (int i = 0; i < blades; ++i) {
       ZipperBlade b;
       b.blade = glm::vec4(float(i), float(blades), float(i) * inverseBlades, inverseBlades);
