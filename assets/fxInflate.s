@@ -1,0 +1,2 @@
+-- fxInflate's script: loaded and run once with its parameter set, never called. The soft body
+-- takes every tuning value from fxRoom1's script (inflateGravity, inflateInflate, ...).
