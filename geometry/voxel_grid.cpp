@@ -5,19 +5,23 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 
 VoxelGrid* createVoxelGrid(std::int32_t nx, std::int32_t ny, std::int32_t nz) {
-  auto* grid = new VoxelGrid();
+  auto grid = std::make_unique<VoxelGrid>();
   grid->nx = std::max(nx, 0);
   grid->ny = std::max(ny, 0);
   grid->nz = std::max(nz, 0);
-  try {
-    grid->cells.assign(std::size_t(grid->nx) * std::size_t(grid->ny) * std::size_t(grid->nz), 0);
-  } catch (...) {
-    delete grid;
-    throw;
-  }
-  return grid;
+  // A script can ask for any size: a count that wraps (2^22 cells a side is 0 in 64 bits) would
+  // leave huge dimensions over too few cells, so it fails like any allocation too large.
+  std::size_t plane = 0, count = 0;
+  if (__builtin_mul_overflow(std::size_t(grid->nx), std::size_t(grid->ny), &plane) ||
+      __builtin_mul_overflow(plane, std::size_t(grid->nz), &count) ||
+      count > grid->cells.max_size())
+    throw std::bad_alloc();
+  grid->cells.assign(count, 0);
+  return grid.release();
 }
 
 void destroyVoxelGrid(VoxelGrid* grid) {
@@ -56,21 +60,22 @@ struct WindowDivider {
 // One box-filter pass with periodic ends. The buffer holds `groups` blocks, `groupStride` apart;
 // in each, `lanes` neighbouring lines (1 apart) run along the axis with `stride` between cells.
 // Walking the lanes side by side keeps every memory access sequential whatever the axis.
+// `sums` is room for `lanes` running sums.
 void boxPass(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t r, std::int32_t length,
-             std::int64_t stride, std::int64_t lanes, std::int64_t groups,
-             std::int64_t groupStride) {
+             std::int64_t stride, std::int64_t lanes, std::int64_t groups, std::int64_t groupStride,
+             std::uint32_t* sums) {
   if (length <= 0 || lanes <= 0) return;
   const std::int64_t L = length;
-  // Past the line's length the window would only wrap onto itself again (and a huge radius from
-  // a script would overflow the sum); the longest radius a line has stands in for it.
-  const std::int64_t radius = std::min<std::int64_t>(r, L - 1);
+  // A window as long as the line or shorter is what the pass means (r = L counts the centre
+  // cell three times). A longer one only wraps onto itself again, and a huge radius from a
+  // script would overflow the sum, so the line's length stands in for it.
+  const std::int64_t radius = std::min<std::int64_t>(r, L);
   const WindowDivider divide(std::uint32_t(2 * radius + 1));
   auto wrap = [L](std::int64_t k) { return ((k % L) + L) % L; };
-  std::vector<std::uint32_t> sums(static_cast<std::size_t>(lanes));
   for (std::int64_t group = 0; group < groups; ++group) {
     const std::uint8_t* s = src + group * groupStride;
     std::uint8_t* d = dst + group * groupStride;
-    std::fill(sums.begin(), sums.end(), 0u);
+    std::fill(sums, sums + lanes, 0u);
     for (std::int64_t k = -radius; k <= radius; ++k) {
       const std::uint8_t* row = s + wrap(k) * stride;
       for (std::int64_t x = 0; x < lanes; ++x) sums[x] += row[x];
@@ -90,6 +95,15 @@ void boxPass(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t r, std::i
       if (++out == L) out = 0;
     }
   }
+}
+
+// One pass along axis 0 (x), 1 (y) or 2 (z). x walks one line at a time; y and z walk a row of
+// x side by side, so `sums` holds nx sums.
+void blurAxis(const VoxelGrid& g, int axis, const std::uint8_t* src, std::uint8_t* dst,
+              std::uint32_t r, std::uint32_t* sums) {
+  if (axis == 0) boxPass(src, dst, r, g.nx, 1, 1, std::int64_t(g.ny) * g.nz, g.nx, sums);
+  if (axis == 1) boxPass(src, dst, r, g.ny, g.nx, g.nx, g.nz, std::int64_t(g.nx) * g.ny, sums);
+  if (axis == 2) boxPass(src, dst, r, g.nz, std::int64_t(g.nx) * g.ny, g.nx, g.ny, g.nx, sums);
 }
 
 }  // namespace
@@ -121,23 +135,31 @@ void VoxelGrid::addBall(const glm::vec3& center, const glm::vec3& radii) {
 }
 
 void VoxelGrid::blurX(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t r) const {
-  boxPass(src, dst, r, nx, 1, 1, std::int64_t(ny) * nz, nx);
+  std::uint32_t sum = 0;
+  blurAxis(*this, 0, src, dst, r, &sum);
 }
 
 void VoxelGrid::blurY(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t r) const {
-  boxPass(src, dst, r, ny, nx, nx, nz, std::int64_t(nx) * ny);
+  std::vector<std::uint32_t> sums(std::size_t(std::max(nx, 0)));
+  blurAxis(*this, 1, src, dst, r, sums.data());
 }
 
 void VoxelGrid::blurZ(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t r) const {
-  boxPass(src, dst, r, nz, std::int64_t(nx) * ny, nx, ny, nx);
+  std::vector<std::uint32_t> sums(std::size_t(std::max(nx, 0)));
+  blurAxis(*this, 2, src, dst, r, sums.data());
 }
 
 void VoxelGrid::blur(std::uint32_t r) {
-  std::vector<std::uint8_t> temp(cells.size());
-  blurX(cells.data(), temp.data(), r);
-  blurY(temp.data(), cells.data(), r);
-  blurZ(cells.data(), temp.data(), r);
-  if (!cells.empty()) std::memcpy(cells.data(), temp.data(), temp.size());
+  // One allocation for the whole blur: the temporary cells, then the running sums of a row.
+  const std::size_t sumWords = std::size_t(std::max(nx, 0));
+  const std::size_t cellWords = (cells.size() + 3) / 4;
+  std::unique_ptr<std::uint32_t[]> scratch(new std::uint32_t[cellWords + sumWords]);
+  auto* temp = reinterpret_cast<std::uint8_t*>(scratch.get());
+  std::uint32_t* sums = scratch.get() + cellWords;
+  blurAxis(*this, 0, cells.data(), temp, r, sums);
+  blurAxis(*this, 1, temp, cells.data(), r, sums);
+  blurAxis(*this, 2, cells.data(), temp, r, sums);
+  if (!cells.empty()) std::memcpy(cells.data(), temp, cells.size());
 }
 
 void VoxelGrid::clear() {

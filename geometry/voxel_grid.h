@@ -9,7 +9,8 @@
 //   destroyVoxelGrid(grid);
 //
 // No operation checks its arguments beyond keeping memory safe: dimensions below zero make an
-// empty grid, and a blur radius of a line's length or more acts as that length less one.
+// empty grid, a blur radius longer than a line acts as the line's length, and a size whose cell
+// count overflows fails like an allocation.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +33,7 @@ struct VoxelGrid {
   void blurX(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t r) const;
   void blurY(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t r) const;
   void blurZ(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t r) const;
-  // The three passes in turn, through one temporary buffer.
+  // The three passes in turn, through one temporary buffer (the only allocation of the call).
   void blur(std::uint32_t r);
   void clear();
   void setFallOff(float f) { falloff = f; }
@@ -44,6 +45,7 @@ struct VoxelGrid {
   void buildBoxesMesh(kit::TriMesh& mesh) const;
 };
 
-// All cells zero, falloff 0.1, smooth meshing. Throws std::bad_alloc when the cells do not fit.
+// All cells zero, falloff 0.1, smooth meshing. Throws std::bad_alloc when the cells do not fit,
+// their count overflowing included.
 VoxelGrid* createVoxelGrid(std::int32_t nx, std::int32_t ny, std::int32_t nz);
 void destroyVoxelGrid(VoxelGrid* grid);

@@ -62,6 +62,18 @@ TEST(VoxelGridTest, CreateGivesZeroCellsAndDefaults) {
   EXPECT_EQ(mesh.numVertices(), 0u);
 }
 
+// A size whose cell count overflows, or that no allocation can hold, fails as an allocation;
+// it never gives a grid whose dimensions outrun its cells.
+TEST(VoxelGridTest, SizesPastWhatFitsFailToAllocate) {
+  const std::int32_t big = 1 << 22, max = 0x7fffffff;
+  const std::int32_t sizes[][3] = {
+      {big, big, big}, {max, max, max}, {max, max, 4}, {1 << 21, 1 << 21, 1 << 21}};
+  for (const auto& n : sizes) {
+    EXPECT_THROW(createVoxelGrid(n[0], n[1], n[2]), std::bad_alloc)
+        << n[0] << " " << n[1] << " " << n[2];
+  }
+}
+
 TEST(VoxelGridTest, BallFillsItsCoreFadesInItsShellAndStopsAtItsRadius) {
   Grid g = makeGrid(32, 32, 32);
   g->addBall(glm::vec3(10), glm::vec3(4));
@@ -153,19 +165,28 @@ TEST(VoxelGridTest, AxisPassOnAFiveCellLineWraps) {
   }
 }
 
+// A radius as long as the line is a window of 2L + 1 cells, the centre's cell counted three times.
+TEST(VoxelGridTest, AxisPassWithTheLinesLengthAsRadius) {
+  Grid g = makeGrid(5, 1, 1);
+  g->cells[0] = 255;
+  std::vector<std::uint8_t> out(5, 77);
+  g->blurX(g->cells.data(), out.data(), 5);
+  EXPECT_EQ(out, (std::vector<std::uint8_t>{69, 46, 46, 46, 46}));
+}
+
 TEST(VoxelGridTest, BlurMatchesThreeReferencePasses) {
   struct Case {
     int nx, ny, nz, r;
   };
-  const Case cases[] = {{7, 5, 6, 1}, {9, 4, 11, 2}, {6, 6, 6, 5}, {5, 3, 4, 7}};
+  const Case cases[] = {{7, 5, 6, 1}, {9, 4, 11, 2}, {6, 6, 6, 5}, {5, 3, 4, 7}, {6, 4, 5, 5}};
   for (const Case& c : cases) {
     Grid g = makeGrid(c.nx, c.ny, c.nz);
     fillRandom(*g, 17u + c.r);
     std::vector<std::uint8_t> expected = g->cells;
-    // A radius past a line's length stands for that length less one.
-    expected = referencePass(*g, expected, 0, std::min(c.r, c.nx - 1));
-    expected = referencePass(*g, expected, 1, std::min(c.r, c.ny - 1));
-    expected = referencePass(*g, expected, 2, std::min(c.r, c.nz - 1));
+    // A radius up to a line's length is taken as it is; a longer one as that length.
+    expected = referencePass(*g, expected, 0, std::min(c.r, c.nx));
+    expected = referencePass(*g, expected, 1, std::min(c.r, c.ny));
+    expected = referencePass(*g, expected, 2, std::min(c.r, c.nz));
     g->blur(c.r);
     EXPECT_EQ(g->cells, expected) << c.nx << "x" << c.ny << "x" << c.nz << " r " << c.r;
   }
