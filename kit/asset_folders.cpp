@@ -42,10 +42,13 @@ const std::vector<fs::path>& assetDirectories() {
 }
 
 fs::path findAsset(const std::string& relativePath) {
+  // Only a regular file is an asset: a folder or a FIFO of that name (or the folder itself, for
+  // an empty name) could not be read, or would block the reader forever.
+  if (relativePath.empty()) return {};
   std::error_code ec;
   for (const fs::path& folder : assetDirectories()) {
     fs::path candidate = folder / relativePath;
-    if (fs::exists(candidate, ec)) return candidate;
+    if (fs::is_regular_file(candidate, ec)) return candidate;
   }
   return {};
 }
@@ -57,9 +60,9 @@ fs::path firstAssetDirectory() {
   return fs::current_path(ec);
 }
 
-void resetAssetDirectories() {
+void resetAssetDirectories(bool searchBesideExecutable) {
   folders.clear();
-  searchedBesideExecutable = true;
+  searchedBesideExecutable = !searchBesideExecutable;
 }
 
 }  // namespace kit

@@ -2,7 +2,8 @@
 //
 // addAssetDirectory() appends a folder. The first lookup also appends the "assets" folder found
 // beside the executable or in up to five folders above it, after the folders added so far.
-// findAsset("x") gives folder/x for the first folder where that exists, or an empty path.
+// findAsset("x") gives folder/x for the first folder where that is a regular file (or a link to
+// one), or an empty path.
 // firstAssetDirectory() is the first listed folder that exists (the current directory when
 // none does): what the program writes itself (a new package, converted meshes) goes there.
 #pragma once
@@ -18,7 +19,8 @@ const std::vector<std::filesystem::path>& assetDirectories();
 std::filesystem::path findAsset(const std::string& relativePath);
 std::filesystem::path firstAssetDirectory();
 
-// Forgets every folder, the one found beside the executable included. For tests.
-void resetAssetDirectories();
+// Forgets every folder, the one found beside the executable included. With
+// `searchBesideExecutable` the next lookup looks for that one again, as at start-up. For tests.
+void resetAssetDirectories(bool searchBesideExecutable = false);
 
 }  // namespace kit

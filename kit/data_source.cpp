@@ -25,6 +25,11 @@ DataSourceRef DataSource::fromPath(const std::filesystem::path& path) {
 
 const Buffer& DataSource::buffer() {
   if (!loaded_) {
+    // Checked before opening: opening a FIFO would wait for a writer, and a folder opens fine
+    // but has no size.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path_, ec))
+      throw AssetLoadExc("Cannot read " + path_.string() + ": not a regular file");
     std::ifstream in(path_, std::ios::binary | std::ios::ate);
     if (!in) throw AssetLoadExc("Cannot read " + path_.string());
     std::streamoff size = in.tellg();
