@@ -81,12 +81,17 @@ void appendBytes(State& state, Entry& e, const std::uint8_t* data, std::size_t c
   Image& image = state.image;
   PendingFree pending;
   std::uint64_t oldSize = e.size, newSize = oldSize + count;
+  bool mini = newSize < kMiniStreamCutoff;
+  // The grown stream is built aside and takes the entry's place only once its data is on disk:
+  // a failed write (a full disk, a file-size limit) leaves the stream as it was, never regular
+  // sector ids under a mini-stream size.
+  Entry grown = e;
   std::vector<std::uint8_t> moved;
-  if (newSize < kMiniStreamCutoff) {
+  if (mini) {
     std::size_t needed = (newSize + kMiniSectorSize - 1) / kMiniSectorSize;
     reserveMiniSectors(state.file, image, static_cast<std::uint32_t>(needed - e.chain.size()),
                        pending);
-    while (e.chain.size() < needed) e.chain.push_back(allocateMiniSector(image));
+    while (grown.chain.size() < needed) grown.chain.push_back(allocateMiniSector(image));
   } else {
     if (oldSize < kMiniStreamCutoff) {
       // Crossing the cutoff: the stream moves out of the mini stream onto regular sectors.
@@ -95,22 +100,22 @@ void appendBytes(State& state, Entry& e, const std::uint8_t* data, std::size_t c
                  [&](std::uint64_t at, std::size_t n, std::uint64_t done) {
                    state.file.readAt(at, moved.data() + done, n);
                  });
-      pending.miniSectors = std::move(e.chain);
-      e.chain.clear();
+      pending.miniSectors = e.chain;
+      grown.chain.clear();
       moved.insert(moved.end(), data, data + count);
       data = moved.data();
       oldSize = 0;
     }
     std::size_t needed = (newSize + kSectorSize - 1) / kSectorSize;
-    while (e.chain.size() < needed) e.chain.push_back(allocateSector(image));
+    while (grown.chain.size() < needed) grown.chain.push_back(allocateSector(image));
     state.file.growTo(sectorOffset(image.sectorLimit));
   }
-  bool mini = newSize < kMiniStreamCutoff;
-  forExtents(image, e, mini, oldSize, newSize,
+  grown.size = newSize;
+  forExtents(image, grown, mini, oldSize, newSize,
              [&](std::uint64_t at, std::size_t n, std::uint64_t done) {
                state.file.writeAt(at, data + done, n);
              });
-  e.size = newSize;
+  e = std::move(grown);
   commit(state.file, image, pending);
 }
 

@@ -3,6 +3,7 @@
 // Relies on scratch folders, fork() and SIGKILL.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -216,4 +217,41 @@ TEST(StorageDamageTest, KilledWriterLeavesEarlierStreamsIntact) {
       EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), whole.begin())) << name;
     }
   }
+}
+
+// A write that fails when the file cannot grow (here a file-size limit, as a full disk would)
+// leaves the stream it was appending to as it was, also when the append would have moved it out
+// of the mini stream.
+TEST(StorageDamageTest, FailedGrowLeavesTheStreamAsItWas) {
+  testsupport::TempDir dir("storage_full");
+  fs::path path = dir / "full.cfb";
+  const Buffer large = testsupport::randomBytes(40000, 7);
+  const Buffer small = testsupport::textBytes(100, 8);
+  Storage::create(path)->createStream(u"large")->write(large.data(), large.size());
+  auto storage = Storage::open(path);
+  auto stream = storage->createStream(u"small");
+  stream->write(small.data(), small.size());
+
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit limit = saved;
+  limit.rlim_cur = fs::file_size(path);
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const Buffer more = testsupport::randomBytes(5000, 9);
+  EXPECT_THROW(stream->write(more.data(), more.size()), StorageError);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  stream.reset();
+
+  auto back = storage->openStream(u"small");
+  ASSERT_NE(back, nullptr);
+  Buffer bytes(back->size());
+  bytes.resize(back->read(bytes.data(), bytes.size()));
+  EXPECT_EQ(bytes, small);
+  back.reset();
+  storage.reset();
+  std::map<std::string, Buffer> found = readEverything(path);
+  EXPECT_EQ(found["small"], small);
+  EXPECT_EQ(found["large"], large);
 }
