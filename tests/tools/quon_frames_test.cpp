@@ -73,7 +73,23 @@ TEST(QuonFramesTest, FailedSetupShowsItsMessageAndFails) {
   fs::remove_all(folder);
 }
 
-TEST(QuonFramesTest, BadArgumentsGiveUsageStatus) {
-  EXPECT_EQ(runFrames("--size 96by54"), 2);
-  EXPECT_EQ(runFrames("--times 1,x"), 2);
+// Every refusal names the argument that was wrong, then the usage line; times must be finite.
+TEST(QuonFramesTest, BadArgumentsAreNamedAndGiveUsageStatus) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"--size 96by54", "\"96by54\""},  {"--times 1,x", "\"1,x\""},
+      {"--times nan", "\"nan\""},       {"--times 2,inf", "\"2,inf\""},
+      {"--times -INF", "\"-INF\""},     {"--frobnicate", "\"--frobnicate\""},
+      {"--out", "--out needs a value"},
+  };
+  fs::path folder = makeTempDir();
+  ASSERT_FALSE(folder.empty());
+  for (const auto& [arguments, named] : cases) {
+    fs::path log = folder / "log.txt";
+    EXPECT_EQ(runFrames(arguments, QUON_SOURCE_DIR, log), 2) << arguments;
+    std::stringstream text;
+    text << std::ifstream(log).rdbuf();
+    EXPECT_NE(text.str().find(named), std::string::npos) << arguments << ": " << text.str();
+    EXPECT_NE(text.str().find("usage: quon-frames"), std::string::npos) << arguments;
+  }
+  fs::remove_all(folder);
 }

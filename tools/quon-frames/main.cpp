@@ -1,5 +1,6 @@
 // quon-frames [--size WxH] [--no-aa] [--times t1,t2,...] [--out DIR]: renders the show at the
 // given times to DIR/frame-T.png without a display. Relies on kit/app's launcher (offscreen).
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +43,7 @@ bool parseSize(const std::string& text, int* width, int* height) {
   return in.peek() == std::char_traits<char>::eof();
 }
 
+// Show times are finite seconds: "nan" and "inf" read as numbers but name no frame.
 bool parseTimes(const std::string& text, std::vector<double>* times) {
   times->clear();
   std::istringstream in(text);
@@ -49,25 +51,38 @@ bool parseTimes(const std::string& text, std::vector<double>* times) {
   while (std::getline(in, item, ',')) {
     char* end = nullptr;
     double t = std::strtod(item.c_str(), &end);
-    if (item.empty() || *end != '\0') return false;
+    if (item.empty() || *end != '\0' || !std::isfinite(t)) return false;
     times->push_back(t);
   }
   return !times->empty();
 }
 
-bool parseArguments(int argc, char** argv, Options* options) {
+// Fills `options`; on a bad argument gives false with `problem` naming it.
+bool parseArguments(int argc, char** argv, Options* options, std::string* problem) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    bool hasValue = i + 1 < argc;
+    bool takesValue = arg == "--size" || arg == "--times" || arg == "--out";
+    if (takesValue && i + 1 >= argc) {
+      *problem = arg + " needs a value";
+      return false;
+    }
     if (arg == "--no-aa") {
       options->antialias = false;
-    } else if (arg == "--size" && hasValue) {
-      if (!parseSize(argv[++i], &options->width, &options->height)) return false;
-    } else if (arg == "--times" && hasValue) {
-      if (!parseTimes(argv[++i], &options->times)) return false;
-    } else if (arg == "--out" && hasValue) {
+    } else if (arg == "--size") {
+      if (!parseSize(argv[++i], &options->width, &options->height)) {
+        *problem = "bad --size \"" + std::string(argv[i]) + "\" (want WxH, both above 0)";
+        return false;
+      }
+    } else if (arg == "--times") {
+      if (!parseTimes(argv[++i], &options->times)) {
+        *problem =
+            "bad --times \"" + std::string(argv[i]) + "\" (want finite seconds, comma separated)";
+        return false;
+      }
+    } else if (arg == "--out") {
       options->out = argv[++i];
     } else {
+      *problem = "unknown argument \"" + arg + "\"";
       return false;
     }
   }
@@ -84,8 +99,10 @@ std::string frameName(double t) {
 
 int main(int argc, char** argv) {
   Options options;
-  if (!parseArguments(argc, argv, &options)) {
-    std::cerr << "usage: quon-frames [--size WxH] [--no-aa] [--times t1,t2,...] [--out DIR]\n";
+  std::string problem;
+  if (!parseArguments(argc, argv, &options, &problem)) {
+    std::cerr << "quon-frames: " << problem << "\n"
+              << "usage: quon-frames [--size WxH] [--no-aa] [--times t1,t2,...] [--out DIR]\n";
     return 2;
   }
   std::error_code ec;
