@@ -49,8 +49,3 @@ void* takeLuaObject(lua_State* state) {
   *block = nullptr;
   return object;
 }
-
-std::exception_ptr& pendingHostException() {
-  static std::exception_ptr pending;
-  return pending;
-}

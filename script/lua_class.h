@@ -7,7 +7,6 @@
 // copies outlive the Lua object) or a kit::BSpline3f. getmetatable(object) gives the class table.
 #pragma once
 
-#include <exception>
 #include <lua.hpp>
 
 // Sets the global `name` to a new class table M whose functions in `methods` are closures over
@@ -32,20 +31,6 @@ T* checkLuaObject(lua_State* state, const char* className) {
 // For finalisers: takes the pointer out of argument 1's block, leaving null behind.
 void* takeLuaObject(lua_State* state);
 
-// Runs a host step that may throw (a mesh or shader load). A protected run of a script turns any
-// C++ exception into a plain Lua error, so the exception is kept here first; the script host
-// rethrows it once the run has failed, and the failure reaches the host's caller as it was.
-std::exception_ptr& pendingHostException();
-
-template <typename Step>
-void runHostStep(Step step) {
-  try {
-    step();
-  } catch (...) {
-    pendingHostException() = std::current_exception();
-    throw;
-  }
-}
 // Registered by openScriptLibraries in this order.
 void registerCameraClass(lua_State* state);
 void registerMeshClass(lua_State* state);

@@ -1,9 +1,9 @@
 // The Lua class mesh: a triangle mesh loaded from the package, drawn at once and measured by its
 // bounding box. Relies on the shared class pattern, loadMesh and the kit's immediate mesh draw.
 #include "kit/tri_mesh.h"
+#include "resources/mesh_loader.h"
 #include "script/lua_class.h"
 #include "script/lua_float3.h"
-#include "resources/mesh_loader.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ int meshNew(lua_State* state) {
   void** block = newLuaObject(state);
   auto* mesh = new kit::TriMesh();
   *block = mesh;
-  runHostStep([&] { loadMesh(name, *mesh); });
+  loadMesh(name, *mesh);
   return 1;
 }
 

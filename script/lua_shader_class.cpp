@@ -1,8 +1,8 @@
 // The Lua class shader: a GLSL program from package sources with a define prefix, bound and
 // unbound by scripts. Relies on the shared class pattern, loadShader and the kit's programs.
 #include "kit/gl_glsl_prog.h"
-#include "script/lua_class.h"
 #include "resources/mesh_loader.h"
+#include "script/lua_class.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ int shaderNew(lua_State* state) {
   const char* prefix = luaL_checkstring(state, 4);
   const char* fragmentName = luaL_checkstring(state, 3);
   const char* vertexName = luaL_checkstring(state, 2);
-  runHostStep([&] { *program = loadShader(vertexName, fragmentName, prefix); });
+  *program = loadShader(vertexName, fragmentName, prefix);
   return 1;
 }
 

@@ -10,9 +10,9 @@
 
 #include "kit/console.h"
 #include "post/post_setters.h"
+#include "resources/package.h"
 #include "script/lua_class.h"
 #include "script/lua_float3.h"
-#include "resources/package.h"
 #include "script/script_libraries.h"
 #include "script/trampolines.h"
 
@@ -39,8 +39,10 @@ void loadAndRun(lua_State* state, const std::string& asset, const std::string& c
   pendingHostException() = nullptr;
   if (status == 0) status = lua_pcall(state, 0, LUA_MULTRET, 0);
   if (status != 0) {
-    // A failed mesh or shader load leaves the constructor as the loader's own exception.
-    if (std::exception_ptr failure = std::exchange(pendingHostException(), nullptr)) {
+    // A host failure that ended the chunk (a missing mesh, a shader that does not compile)
+    // leaves the constructor as its own exception; one the chunk caught itself and went on
+    // from does not stand in for the chunk's own later error.
+    if (std::exception_ptr failure = takeHostException(state)) {
       lua_settop(state, 0);
       std::rethrow_exception(failure);
     }
@@ -62,22 +64,36 @@ void logScriptError(lua_State* state, int firstLevel) {
   log.flush();
 }
 
-// Message handler of every host call. It runs where the error was raised, with the script's
+// Message handler of every host call. It runs where a Lua error was raised, with the script's
 // stack still in place, and ends the process there: a catch-all anywhere between the host call
-// and main (the launcher has one) would otherwise take the error before the panic handler could
-// report it. Level 0 is this handler itself.
+// and main (the launcher has one) would otherwise take the error before it could be reported.
+// Level 0 is this handler itself.
 int failedCall(lua_State* state) {
   logScriptError(state, 1);
   std::exit(EXIT_FAILURE);
 }
 
 // Calls the function that lies below `argCount` arguments on top of the stack; its results
-// replace it. An error in it, or a value that cannot be called, ends the process.
+// replace it. A host function's exception that ended the call is rethrown to the caller as it
+// was (the application's catch-all logs it and exits 1; during setup it reaches the setup's
+// handler). Every other failure ends the process with exit status 1: a Lua error, or calling a
+// value that cannot be called, in the message handler; a memory error, which skips the handler,
+// here. Either way the stack is back where it was.
 void callOrDie(lua_State* state, int argCount, int results) {
   int function = lua_gettop(state) - argCount;
   lua_pushcfunction(state, failedCall);
   lua_insert(state, function);
-  lua_pcall(state, argCount, results, function);
+  pendingHostException() = nullptr;
+  int status = lua_pcall(state, argCount, results, function);
+  if (status != 0) {
+    std::exception_ptr failure = takeHostException(state);
+    if (!failure) {
+      logScriptError(state, 0);
+      std::exit(EXIT_FAILURE);
+    }
+    lua_settop(state, function - 1);
+    std::rethrow_exception(failure);
+  }
   lua_remove(state, function);
 }
 

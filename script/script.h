@@ -6,12 +6,14 @@
 // double r = s.callNumber("draw", "f", t);     // s text, v glm::vec3 (made by the script's float3)
 //
 // A missing asset leaves the constructor as kit::AssetLoadExc. Errors while a chunk loads or first
-// runs are logged and the script goes on without what it had not defined yet. An error in a
-// called function (or calling one that is not defined) is logged as "Script error: ", the
-// message and one line per stack level, and ends the process at once with exit status 1, whatever
-// C++ handlers lie between the call and main. A format letter outside the set,
-// or one whose argument is missing or of another kind, throws the plain text (const char*)
-// "Invalid format specified" before anything is called.
+// runs are logged and the script goes on without what it had not defined yet. An exception that
+// a host function throws (a missing mesh in mesh:new, a failing draw callback) and that ends a
+// chunk or a called function reaches the host's caller as that exception. Any other error in a
+// called function (a Lua error, a memory error, calling one that is not defined) is logged as
+// "Script error: ", the message and one line per stack level, and ends the process at once with
+// exit status 1, whatever C++ handlers lie between the call and main. A format letter outside
+// the set, or one whose argument is missing or of another kind, throws the plain text
+// (const char*) "Invalid format specified" before anything is called.
 #pragma once
 
 #include <cstddef>

@@ -2,7 +2,18 @@
 // compiler shares, so that a script compiles against exactly what it will run with.
 #pragma once
 
+#include <exception>
+
 struct lua_State;
 
-// Opens base, table, io, string and math, then the host modules and classes.
+// Opens base, table, io, string and math, then the host modules and classes, and routes every
+// C function the state calls through the keeper of host exceptions below.
 void openScriptLibraries(lua_State* state);
+
+// The C++ exception that the last failing host function of any script threw. LuaJIT carries a
+// C++ exception across Lua frames, but a protected call turns it into the plain error
+// "C++ exception" and drops the exception itself, so every C function a script calls keeps it
+// here first. takeHostException() gives it (and forgets it) when the error on top of the stack is
+// that plain error; for any other error, or none kept, it gives null.
+std::exception_ptr& pendingHostException();
+std::exception_ptr takeHostException(lua_State* state);

@@ -4,12 +4,15 @@
 #include "script/script.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <lua.hpp>
+#include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "kit/asset_folders.h"
@@ -129,6 +132,58 @@ TEST_F(ScriptHostTest, HostLoadFailuresAtTheTopLevelLeaveTheConstructor) {
   write("fxBroken.s", "error('plain')\n");
   Script script("fxBroken.s", nullptr);
   EXPECT_EQ(linesStartingWith("Script fxBroken.s error: "), 1) << log.str();
+}
+
+// A chunk that caught a loader's failure itself and went on is judged by its own later error.
+TEST_F(ScriptHostTest, CaughtHostFailureDoesNotReplaceTheChunksOwnError) {
+  write("fxCaught.s", "caught = not pcall(mesh.new, mesh, 'noSuchMesh')\nerror('own failure')\n");
+  std::unique_ptr<Script> script;
+  ASSERT_NO_THROW(script = std::make_unique<Script>("fxCaught.s", nullptr));
+  EXPECT_EQ(global(*script, "caught"), "true");
+  EXPECT_EQ(linesStartingWith("Script fxCaught.s error: "), 1) << log.str();
+  EXPECT_NE(log.str().find("own failure"), std::string::npos) << log.str();
+}
+
+void throwingHost() {
+  throw std::runtime_error("host failed");
+}
+void throwingHostText() {
+  throw "Duplicate parameter";
+}
+
+// An exception thrown by a host function inside a called script function (a missing mesh, a
+// failing callback, whatever it throws) reaches the host's caller as itself, every time, and
+// leaves the script's stack as it was.
+TEST_F(ScriptHostTest, HostExceptionsInCalledFunctionsReachTheCaller) {
+  write("fxDraw.s",
+        "function drawMissing(t) m = mesh:new('noSuchMesh') end\n"
+        "function drawThrowing() hostThrow() end\n"
+        "function drawThrowingText() hostThrowText() end\n"
+        "function deeper() drawMissing(1) end\n"
+        "function fine() return 3 end\n");
+  Script script("fxDraw.s", nullptr);
+  setHostFunction(script.state, "hostThrow", throwingHost);
+  setHostFunction(script.state, "hostThrowText", throwingHostText);
+  const int top = lua_gettop(script.state);
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_THROW(script.callNumber("drawMissing", "f", 1.0), kit::AssetLoadExc);
+    EXPECT_THROW(script.call("deeper", ""), kit::AssetLoadExc);
+    try {
+      script.call("drawThrowing", "");
+      ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "host failed");
+    }
+    try {
+      script.call("drawThrowingText", "");
+      ADD_FAILURE() << "no exception";
+    } catch (const char* text) {
+      EXPECT_STREQ(text, "Duplicate parameter");
+    }
+    EXPECT_EQ(lua_gettop(script.state), top) << "round " << round;
+  }
+  EXPECT_EQ(script.callNumber("fine", ""), 3.0);
+  EXPECT_EQ(lua_gettop(script.state), top);
 }
 
 TEST_F(ScriptHostTest, BrokenCommonScriptIsLoggedPerScriptAndScriptsStillLoad) {
@@ -342,6 +397,25 @@ TEST_F(ScriptHostTest, FailedCallsEndTheProcessWithTheStack) {
   EXPECT_EXIT(callWithoutFloat3(), ::testing::ExitedWithCode(1),
               "\nScript error: attempt to call a nil value\n");
   EXPECT_EXIT(setVectorOnNil(), ::testing::ExitedWithCode(1), "\nScript error: attempt to index");
+}
+
+// A memory error skips the message handler; it still ends the process with its message.
+void runOutOfMemory() {
+  Script script("fxHog.s", nullptr);
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  struct rlimit limit {};
+  getrlimit(RLIMIT_AS, &limit);
+  limit.rlim_cur = rlim_t(pages) * sysconf(_SC_PAGESIZE) + (rlim_t(256) << 20);
+  setrlimit(RLIMIT_AS, &limit);
+  script.call("update", "");
+}
+
+TEST_F(ScriptHostTest, MemoryErrorInACallEndsTheProcess) {
+  write("fxHog.s", "function update() local t = {} for i = 1, 1e12 do t[i] = i end end\n");
+  kit::setConsoleStream(nullptr);
+  EXPECT_EXIT(runOutOfMemory(), ::testing::ExitedWithCode(1),
+              "\nScript error: not enough memory\n");
 }
 
 TEST_F(ScriptHostTest, PanicHandlerLogsTheErrorAndReturns) {

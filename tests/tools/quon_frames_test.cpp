@@ -73,6 +73,22 @@ TEST(QuonFramesTest, FailedSetupShowsItsMessageAndFails) {
   fs::remove_all(folder);
 }
 
+// A host failure inside the timeline's draw (here a mesh that does not exist) ends the run with
+// a failure status and a message naming the asset, not a quiet early end of the frame.
+TEST(QuonFramesTest, DrawLoadingAMissingMeshFailsWithItsName) {
+  fs::path folder = makeTempDir();
+  ASSERT_FALSE(folder.empty());
+  fs::create_directories(folder / "assets");
+  std::ofstream(folder / "assets" / "demo.s")
+      << "function draw(t) m = mesh:new('noSuchMesh') end\n";
+  fs::path log = folder / "log.txt";
+  EXPECT_NE(runFrames("--size 96x54 --no-aa --out frames", folder, log), 0);
+  std::stringstream text;
+  text << std::ifstream(log).rdbuf();
+  EXPECT_NE(text.str().find("noSuchMesh"), std::string::npos) << text.str();
+  fs::remove_all(folder);
+}
+
 // Every refusal names the argument that was wrong, then the usage line; times must be finite.
 TEST(QuonFramesTest, BadArgumentsAreNamedAndGiveUsageStatus) {
   const std::pair<const char*, const char*> cases[] = {
