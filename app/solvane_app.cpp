@@ -65,6 +65,25 @@ void registerTimelineGlobals(lua_State* state) {
 
 }  // namespace
 
+void reportSetupFailure(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const kit::gl::GlslProgCompileExc& e) {
+    kit::showMessageBox("Sorry, there was some problem creating shaders.  :/", "Error");
+    kit::console() << e.what() << std::endl;
+  } catch (const std::exception& e) {
+    kit::showMessageBox("Sorry, there was some problem loading the demo.  :/", "Error");
+    kit::console() << "Loading error: " << e.what() << std::endl;
+  } catch (const char* text) {
+    // Plain-text failures ("Duplicate parameter", "Invalid format specified").
+    kit::showMessageBox("Sorry, there was some problem loading the demo.  :/", "Error");
+    kit::console() << "Loading error: " << text << std::endl;
+  } catch (...) {
+    kit::showMessageBox("Sorry, there was some problem loading the demo.  :/", "Error");
+    kit::console() << "Loading error: unknown failure" << std::endl;
+  }
+}
+
 SolvaneApp::SolvaneApp() = default;
 SolvaneApp::~SolvaneApp() = default;
 
@@ -109,19 +128,8 @@ void SolvaneApp::setup() {
     setupGradientBackground();
     setupInflate();
     setupZipperBall();
-  } catch (const kit::gl::GlslProgCompileExc& e) {
-    kit::showMessageBox("Sorry, there was some problem creating shaders.  :/", "Error");
-    kit::console() << e.what() << std::endl;
-    setExitStatus(1);
-    quit();
-  } catch (const std::exception& e) {
-    kit::showMessageBox("Sorry, there was some problem loading the demo.  :/", "Error");
-    kit::console() << "Loading error: " << e.what() << std::endl;
-    setExitStatus(1);
-    quit();
   } catch (...) {
-    // Plain-text failures ("Duplicate parameter") and anything else end the same way.
-    kit::showMessageBox("Sorry, there was some problem loading the demo.  :/", "Error");
+    reportSetupFailure(std::current_exception());
     setExitStatus(1);
     quit();
   }

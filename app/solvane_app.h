@@ -3,11 +3,17 @@
 // Relies on the kit's application shell (kit/app), the script host and the music clock.
 #pragma once
 
+#include <exception>
 #include <memory>
 
 #include "kit/app/app.h"
 
 class Script;
+
+// Shows the message box and writes the log line for a failure caught in setup's loading steps:
+// the shaders' message and the compiler's text for a shader that does not compile, the loading
+// message and "Loading error: " with the failure's text for anything else.
+void reportSetupFailure(std::exception_ptr failure);
 
 class SolvaneApp : public kit::app::App {
  public:

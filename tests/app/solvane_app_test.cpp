@@ -14,12 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "app/startup_choices.h"
 #include "kit/app/launcher.h"
 #include "kit/asset_folders.h"
 #include "kit/console.h"
+#include "kit/data_source.h"
 #include "resources/music.h"
 #include "script/script.h"
-#include "app/startup_choices.h"
 
 namespace fs = std::filesystem;
 using kit::app::KeyEvent;
@@ -150,6 +151,26 @@ TEST_F(SolvaneAppRunTest, MissingTimelineShowsTheLoadingMessageAndDrawsNoFrame) 
   EXPECT_NE(log.str().find("Sorry, there was some problem loading the demo.  :/"),
             std::string::npos)
       << log.str();
+}
+
+// Every kind of setup failure shows its message and logs its text, plain-text throws included.
+TEST(SolvaneAppSetupFailureTest, EveryFailureIsShownAndLoggedWithItsText) {
+  const std::pair<std::exception_ptr, const char*> cases[] = {
+      {std::make_exception_ptr("Duplicate parameter"), "Loading error: Duplicate parameter\n"},
+      {std::make_exception_ptr(kit::AssetLoadExc("Asset not found: fxRoom1.params")),
+       "Loading error: Asset not found: fxRoom1.params\n"},
+      {std::make_exception_ptr(42), "Loading error: unknown failure\n"},
+  };
+  for (const auto& [failure, line] : cases) {
+    std::ostringstream log;
+    kit::setConsoleStream(&log);
+    reportSetupFailure(failure);
+    kit::setConsoleStream(nullptr);
+    EXPECT_NE(log.str().find("Sorry, there was some problem loading the demo.  :/"),
+              std::string::npos)
+        << log.str();
+    EXPECT_NE(log.str().find(line), std::string::npos) << log.str();
+  }
 }
 
 TEST_F(SolvaneAppRunTest, FramePassingTheEndIsDrawnAndIsTheLast) {
