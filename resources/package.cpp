@@ -1,5 +1,5 @@
-// The asset package: streams of a compound file, each the zlib stream of one asset, kept fresh
-// from the loose files. Relies on kit::storage, kit's compression and asset folders, and boost.
+// The asset package: one zlib stream per asset in a compound file, kept fresh from the loose files
+// by the times recorded for its streams. Relies on kit::storage, compression, asset folders, boost.
 #include "resources/package.h"
 
 #include <boost/filesystem.hpp>
@@ -9,6 +9,7 @@
 #include "kit/compression.h"
 #include "kit/console.h"
 #include "kit/storage/storage.h"
+#include "resources/package_times.h"
 #include "resources/script_compile.h"
 
 namespace bfs = boost::filesystem;
@@ -17,6 +18,8 @@ namespace {
 
 std::unique_ptr<kit::storage::Storage> packageStorage;
 std::int64_t packageFileTime = 0;
+// When each stream's loose file was last written, as far as the package records it.
+StoredTimes storedTimes;
 
 // Each byte widened to one code unit with sign extension: ASCII stays, 0x80-0xFF become
 // U+FF80-U+FFFF.
@@ -33,17 +36,43 @@ bool isScript(const std::string& assetName) {
   return dot != std::string::npos && file.compare(dot, std::string::npos, ".s") == 0;
 }
 
-// The loose file's time when it is newer than the package; any failure counts as not newer.
-bool looseFileIsNewer(const std::string& assetName, std::int64_t& looseTime) {
+bool canWrite() {
+  return packageStorage && packageStorage->access() != kit::storage::Access::ReadOnly;
+}
+
+// The time a stream is compared against: its recorded time, or for a stream that has none (a
+// package written by another tool, or before the record) the package file's own.
+std::int64_t streamTime(const std::string& assetName) {
+  auto it = storedTimes.find(assetName);
+  return it != storedTimes.end() ? it->second : packageFileTime;
+}
+
+// The loose file's time when it is newer than its stream; any failure counts as not newer.
+bool looseFileIsNewer(const std::string& assetName, std::int64_t& looseTime,
+                      std::int64_t& storedTime) {
   try {
     looseTime = bfs::last_write_time(bfs::path(kit::findAsset(assetName).string()));
-    return looseTime > packageFileTime;
+    storedTime = streamTime(assetName);
+    return looseTime > storedTime;
   } catch (...) {
     return false;
   }
 }
 
-void storeStream(const std::string& assetName, const kit::Buffer& bytes) {
+bool recordTime(const std::string& assetName, std::int64_t time) {
+  storedTimes[assetName] = time;
+  try {
+    writeStoredTimes(*packageStorage, storedTimes);
+    return true;
+  } catch (const std::exception& e) {
+    kit::console() << "Package error: the stored times are not written: " << e.what() << std::endl;
+    return false;
+  }
+}
+
+// Stores the bytes made from a loose file written at `looseTime`. The stream counts as
+// unconfirmed until it is whole, so a failed or killed store is refreshed by the next run.
+void storeStream(const std::string& assetName, const kit::Buffer& bytes, std::int64_t looseTime) {
   std::u16string name = streamName(assetName);
   if (name.size() > 31) {
     kit::console() << "Package error: " << assetName
@@ -51,6 +80,7 @@ void storeStream(const std::string& assetName, const kit::Buffer& bytes) {
     return;
   }
   try {
+    if (!recordTime(assetName, kUnconfirmedTime)) return;
     auto stream = packageStorage->createStream(name);
     kit::Buffer packed = kit::compressBuffer(bytes, 6);
     stream->write(packed.data(), packed.size());
@@ -58,13 +88,21 @@ void storeStream(const std::string& assetName, const kit::Buffer& bytes) {
                    << " bytes" << std::endl;
   } catch (const std::exception& e) {
     kit::console() << "Package error: " << assetName << " is not stored: " << e.what() << std::endl;
+    return;
   }
+  recordTime(assetName, looseTime);
+}
+
+// The inflated bytes of a stream as read from the package.
+kit::DataSourceRef fromStored(const std::string& assetName, const kit::Buffer& packed) {
+  return kit::DataSource::fromBuffer(kit::decompressBuffer(packed), assetName);
 }
 
 }  // namespace
 
 bool openPackage(const std::string& fileName) {
   packageStorage.reset();
+  storedTimes.clear();
   bfs::path path = bfs::current_path() / fileName;
   boost::system::error_code ec;
   bfs::file_status status = bfs::status(path, ec);
@@ -81,13 +119,23 @@ bool openPackage(const std::string& fileName) {
       packageStorage = kit::storage::Storage::create(path.string());
       packageFileTime = bfs::last_write_time(path);
     }
-    return true;
   } catch (const std::exception& e) {
     // The package stays as it is, so nothing it held is lost; the show reads loose files.
     packageStorage.reset();
     kit::console() << "Package error: " << e.what() << "; reading loose files" << std::endl;
     return false;
   }
+  if (packageStorage->access() != kit::storage::Access::WriteOnly) {
+    try {
+      storedTimes = readStoredTimes(*packageStorage);
+    } catch (const std::exception& e) {
+      // Without the record every stream is compared with the package file's time.
+      storedTimes.clear();
+      kit::console() << "Package error: the stored times are damaged (" << e.what() << ")"
+                     << std::endl;
+    }
+  }
+  return true;
 }
 
 kit::DataSourceRef loadAssetFromDisk(const std::string& assetName) {
@@ -95,22 +143,32 @@ kit::DataSourceRef loadAssetFromDisk(const std::string& assetName) {
 }
 
 kit::DataSourceRef addToPackage(const std::string& assetName) {
+  // Taken before the bytes are read: a file changed meanwhile is only refreshed once more.
+  std::int64_t looseTime = kUnconfirmedTime;
+  try {
+    looseTime = bfs::last_write_time(bfs::path(kit::findAsset(assetName).string()));
+  } catch (...) {
+  }
   kit::DataSourceRef data = loadAssetFromDisk(assetName);
   if (isScript(assetName)) {
     const kit::Buffer& source = data->buffer();
     kit::Buffer bytecode = compileScript(source);
+    // A script that does not compile (its error is logged) is not stored: the package keeps
+    // what it held, and the next run tries the loose file again.
+    if (bytecode.empty()) return kit::DataSource::fromBuffer(std::move(bytecode));
     kit::console() << "Compiled: " << assetName << " " << source.size() << " to " << bytecode.size()
                    << " bytes" << std::endl;
     data = kit::DataSource::fromBuffer(std::move(bytecode));
   }
-  if (packageStorage && packageStorage->access() != kit::storage::Access::ReadOnly)
-    storeStream(assetName, data->buffer());
+  if (canWrite()) storeStream(assetName, data->buffer(), looseTime);
   return data;
 }
 
 kit::DataSourceRef loadFromPackage(const std::string& assetName) {
   if (!packageStorage) return addToPackage(assetName);
   std::u16string name = streamName(assetName);
+  // The stored-times record is no asset.
+  if (name == kStoredTimesStream) return loadAssetFromDisk(assetName);
   std::unique_ptr<kit::storage::Stream> stream;
   try {
     if (name.size() <= 31) stream = packageStorage->openStream(name);
@@ -119,31 +177,47 @@ kit::DataSourceRef loadFromPackage(const std::string& assetName) {
   }
   if (!stream) return addToPackage(assetName);
 
-  std::int64_t looseTime = 0;
-  if (looseFileIsNewer(assetName, looseTime)) {
-    kit::console() << "Package updating " << assetName << "(" << looseTime << " vs "
-                   << packageFileTime << ")" << std::endl;
-    stream.reset();
-    return addToPackage(assetName);
+  // The stored bytes are read first, so that a refresh that fails can still serve them.
+  kit::Buffer packed;
+  std::string damage;
+  try {
+    packed.resize(static_cast<std::uint32_t>(stream->size()));
+    packed.resize(stream->read(packed.data(), packed.size()));
+  } catch (const std::exception& e) {
+    damage = e.what();
+  }
+  stream.reset();
+
+  std::int64_t looseTime = 0, storedTime = 0;
+  if (looseFileIsNewer(assetName, looseTime, storedTime)) {
+    kit::console() << "Package updating " << assetName << "(" << looseTime << " vs " << storedTime
+                   << ")" << std::endl;
+    // A refresh that fails (the loose file unreadable, say) counts as not newer.
+    try {
+      kit::DataSourceRef fresh = addToPackage(assetName);
+      fresh->buffer();  // a file source reads its file here
+      return fresh;
+    } catch (const std::exception& e) {
+      kit::console() << "Package error: " << assetName << " is not refreshed (" << e.what()
+                     << "); the package's copy is served" << std::endl;
+    }
   }
 
   try {
-    kit::Buffer packed(static_cast<std::uint32_t>(stream->size()));
-    packed.resize(stream->read(packed.data(), packed.size()));
-    stream.reset();
-    return kit::DataSource::fromBuffer(kit::decompressBuffer(packed), assetName);
+    if (damage.empty()) return fromStored(assetName, packed);
   } catch (const std::exception& e) {
-    stream.reset();
-    kit::console() << "Package error: " << assetName << " is damaged in the package (" << e.what()
-                   << ")" << std::endl;
-    if (kit::findAsset(assetName).empty())
-      throw kit::AssetLoadExc("Asset damaged in the package: " + assetName);
-    return addToPackage(assetName);
+    damage = e.what();
   }
+  kit::console() << "Package error: " << assetName << " is damaged in the package (" << damage
+                 << ")" << std::endl;
+  if (kit::findAsset(assetName).empty())
+    throw kit::AssetLoadExc("Asset damaged in the package: " + assetName);
+  return addToPackage(assetName);
 }
 
 void releasePackage() {
   packageStorage.reset();
+  storedTimes.clear();
 }
 
 std::int64_t packageTime() {

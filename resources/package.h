@@ -1,8 +1,12 @@
 // The asset package "tidal-embers.quon": one zlib-compressed stream per asset in a compound file,
 // refreshed from newer loose files. loadFromPackage() is how the whole program reads assets.
 //
-// A package that exists but cannot be opened (locked by another process, damaged, unreadable)
-// is logged once and left untouched; every load then reads the loose file (a script compiled).
+// A loose file is newer than its stream when its last write time (whole seconds) is later than
+// the one recorded when the stream was stored (the package file's own time for a stream with no
+// record); a refresh that fails serves the stored bytes, and a script that does not compile is
+// not stored. A package that exists but cannot be opened (locked by another process, damaged,
+// unreadable) is logged once and left untouched; every load then reads the loose file (a script
+// compiled).
 #pragma once
 
 #include <cstdint>

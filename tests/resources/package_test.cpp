@@ -14,7 +14,9 @@
 #include "kit/compression.h"
 #include "kit/console.h"
 #include "kit/storage/storage.h"
+#include "resources/package_times.h"
 #include "resources/script_compile.h"
+#include "tests/support/no_free_descriptors.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -137,8 +139,8 @@ TEST_F(PackageTest, NewerLooseFilesReplaceTheirStreamsAndEqualTimesDoNot) {
   loose("fx.s", "return 1\n");
   ASSERT_TRUE(openPackage("test.quon"));
   for (const char* name : {"a.txt", "same.txt", "fx.s"}) loadFromPackage(name);
-  const std::time_t stored = kBaseTime + 100;
-  nextRun(stored);
+  const std::time_t stored = kBaseTime;  // the loose files' time when their streams were stored
+  nextRun(kBaseTime + 100);
   takeLog();
 
   loose("a.txt", "v2", stored + 1);
@@ -164,13 +166,130 @@ TEST_F(PackageTest, NewerLooseFilesReplaceTheirStreamsAndEqualTimesDoNot) {
                            std::to_string(bytecode.size()) + " bytes\nCompressed: fx.s " +
                            std::to_string(bytecode.size()) + " to " +
                            std::to_string(packed.size()) + " bytes\n");
-  // The loose file stays newer than the recorded time, so it is refreshed at every request.
-  loadFromPackage("a.txt");
-  EXPECT_NE(takeLog().find("Package updating a.txt("), std::string::npos);
+  // Stored with its loose file's time, the stream is current from then on.
+  EXPECT_EQ(loadFromPackage("a.txt")->buffer(), bytes("v2"));
+  EXPECT_EQ(takeLog(), "");
 
   releasePackage();
   EXPECT_EQ(storedStream("a.txt"), kit::compressBuffer(bytes("v2")));
   EXPECT_EQ(storedStream("fx.s"), packed);
+}
+
+// Each stream is compared with the time of the loose file it was made from, not with the
+// package file's time, which every write moves on: two edits survive a run that ended after
+// refreshing only the first.
+TEST_F(PackageTest, EditsSurviveARunThatFailedPartWay) {
+  loose("a.vert", "a1");
+  loose("b.vert", "b1");
+  ASSERT_TRUE(openPackage("test.quon"));
+  for (const char* name : {"a.vert", "b.vert"}) loadFromPackage(name);
+  nextRun(kBaseTime + 100);
+
+  loose("a.vert", "a2 broken", kBaseTime + 200);
+  loose("b.vert", "b2", kBaseTime + 200);
+  EXPECT_EQ(loadFromPackage("a.vert")->buffer(), bytes("a2 broken"));
+  // The run fails here, before b.vert is asked for; its writes left the package file newer than
+  // both edits.
+  nextRun(kBaseTime + 300);
+  loose("a.vert", "a3", kBaseTime + 400);
+  takeLog();
+  EXPECT_EQ(loadFromPackage("a.vert")->buffer(), bytes("a3"));
+  EXPECT_EQ(loadFromPackage("b.vert")->buffer(), bytes("b2"));
+  std::string said = takeLog();
+  EXPECT_NE(said.find("Package updating a.vert(" + std::to_string(kBaseTime + 400) + " vs " +
+                      std::to_string(kBaseTime + 200) + ")"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("Package updating b.vert(" + std::to_string(kBaseTime + 200) + " vs " +
+                      std::to_string(kBaseTime) + ")"),
+            std::string::npos)
+      << said;
+
+  nextRun(kBaseTime + 500);
+  EXPECT_EQ(loadFromPackage("a.vert")->buffer(), bytes("a3"));
+  EXPECT_EQ(loadFromPackage("b.vert")->buffer(), bytes("b2"));
+  EXPECT_EQ(takeLog(), "");
+}
+
+// Streams without a recorded time (another writer's package) are compared with the package
+// file's time; a store that never finished (a run killed while writing it) is refreshed.
+TEST_F(PackageTest, StreamsWithoutARecordedTimeFollowThePackageFile) {
+  {
+    auto storage = kit::storage::Storage::create(package);
+    Buffer packed = kit::compressBuffer(bytes("foreign"));
+    for (const char16_t* name : {u"old.txt", u"new.txt"})
+      storage->createStream(name)->write(packed.data(), packed.size());
+  }
+  loose("old.txt", "loose old", kBaseTime + 10);
+  loose("new.txt", "loose new", kBaseTime + 11);
+  loose("music.mp3", "whole music", kBaseTime);
+  nextRun(kBaseTime + 10);
+  EXPECT_EQ(loadFromPackage("old.txt")->buffer(), bytes("foreign"));
+  EXPECT_EQ(takeLog(), "");
+  EXPECT_EQ(loadFromPackage("new.txt")->buffer(), bytes("loose new"));
+  EXPECT_EQ(takeLog().rfind("Package updating new.txt(" + std::to_string(kBaseTime + 11) + " vs " +
+                                std::to_string(kBaseTime + 10) + ")",
+                            0),
+            0u);
+  releasePackage();
+
+  // A store that began but never ended: recorded as unconfirmed, its stream cut short.
+  {
+    auto storage = kit::storage::Storage::open(package);
+    writeStoredTimes(*storage, {{"music.mp3", kUnconfirmedTime}});
+    Buffer packed = kit::compressBuffer(bytes("whole music"));
+    storage->createStream(u"music.mp3")->write(packed.data(), packed.size() / 2);
+  }
+  nextRun(kBaseTime + 50);
+  EXPECT_EQ(loadFromPackage("music.mp3")->buffer(), bytes("whole music"));
+  EXPECT_NE(takeLog().find("Compressed: music.mp3 "), std::string::npos);
+  nextRun(kBaseTime + 60);
+  EXPECT_EQ(loadFromPackage("music.mp3")->buffer(), bytes("whole music"));
+  EXPECT_EQ(takeLog(), "");
+}
+
+// A refresh that fails (here the loose file cannot be opened) serves the package's bytes.
+TEST_F(PackageTest, RefreshThatFailsServesThePackagesBytes) {
+  loose("a.txt", "stored");
+  ASSERT_TRUE(openPackage("test.quon"));
+  loadFromPackage("a.txt");
+  nextRun(kBaseTime + 100);
+  loose("a.txt", "newer", kBaseTime + 200);
+  takeLog();
+  kit::DataSourceRef data;
+  {
+    testsupport::NoFreeFileDescriptors full;  // as root, no file mode makes a file unreadable
+    ASSERT_NO_THROW(data = loadFromPackage("a.txt"));
+  }
+  EXPECT_EQ(data->buffer(), bytes("stored"));
+  std::string said = takeLog();
+  EXPECT_EQ(said.rfind("Package updating a.txt(", 0), 0u) << said;
+  EXPECT_NE(said.find("Package error: a.txt is not refreshed ("), std::string::npos) << said;
+  EXPECT_EQ(said.find("Compressed"), std::string::npos) << said;
+  // Nothing was stored, so the next request tries the loose file again.
+  EXPECT_EQ(loadFromPackage("a.txt")->buffer(), bytes("newer"));
+}
+
+// A script that does not compile is not stored over good bytecode: the package keeps it, so the
+// good file put back with its old time is served again.
+TEST_F(PackageTest, ScriptThatDoesNotCompileKeepsTheStoredBytecode) {
+  loose("fx.s", "return 7\n");
+  ASSERT_TRUE(openPackage("test.quon"));
+  loadFromPackage("fx.s");
+  nextRun(kBaseTime + 100);
+  loose("fx.s", "return (", kBaseTime + 200);
+  takeLog();
+  EXPECT_TRUE(loadFromPackage("fx.s")->buffer().empty());
+  std::string said = takeLog();
+  EXPECT_NE(said.find("Script compile error: "), std::string::npos) << said;
+  EXPECT_EQ(said.find("Compressed"), std::string::npos) << said;
+
+  nextRun(kBaseTime + 300);
+  loose("fx.s", "return 7\n", kBaseTime);
+  Buffer served = loadFromPackage("fx.s")->buffer();
+  EXPECT_TRUE(isBytecode(served));
+  EXPECT_EQ(runChunk(served), 7);
+  EXPECT_EQ(takeLog(), "");
 }
 
 TEST_F(PackageTest, WithoutLooseFilesEverythingComesFromThePackage) {
@@ -219,7 +338,7 @@ TEST_F(PackageTest, OnlyTheLastExtensionDotSMakesAScript) {
   }
 }
 
-TEST_F(PackageTest, EmptyFilesAndBrokenScriptsAreStoredAsEmptyStreams) {
+TEST_F(PackageTest, EmptyFilesAreStoredAsEmptyStreamsAndBrokenScriptsNotAtAll) {
   loose("empty.txt", "");
   loose("broken.s", "function (");
   ASSERT_TRUE(openPackage("test.quon"));
@@ -228,14 +347,12 @@ TEST_F(PackageTest, EmptyFilesAndBrokenScriptsAreStoredAsEmptyStreams) {
   EXPECT_TRUE(loadFromPackage("broken.s")->buffer().empty());
   std::string said = takeLog();
   EXPECT_EQ(said.rfind("Script compile error: ", 0), 0u) << said;
-  EXPECT_NE(said.find("\nCompiled: broken.s 10 to 0 bytes\nCompressed: broken.s 0 to 8 bytes\n"),
-            std::string::npos)
-      << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 
   releasePackage();
   const Buffer emptyStream = {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};
   EXPECT_EQ(storedStream("empty.txt"), emptyStream);
-  EXPECT_EQ(storedStream("broken.s"), emptyStream);
+  EXPECT_EQ(storedStream("broken.s"), bytes("(missing)"));
   nextRun(kBaseTime + 1);
   kit::DataSourceRef data = loadFromPackage("empty.txt");
   EXPECT_FALSE(data->isFilePath());
@@ -311,7 +428,7 @@ TEST_F(PackageTest, NamesAreWidenedAndOverlongOnesAreNotStored) {
 
   releasePackage();
   auto names = kit::storage::Storage::open(package)->streamNames();
-  EXPECT_EQ(names, std::vector<std::u16string>({u"caf\uFFE9.txt"}));
+  EXPECT_EQ(names, std::vector<std::u16string>({u"caf\uFFE9.txt", kStoredTimesStream}));
 }
 
 TEST_F(PackageTest, PackageOverEightMegabytesInflatesInPeersAndRoundTrips) {
@@ -334,6 +451,8 @@ ole = olefile.OleFileIO(sys.argv[1])
 for path in ole.listdir():
     data = zlib.decompress(ole.openstream(path).read())
     name = path[-1]
+    if ord(name[0]) < 32:
+        continue
     if name.endswith('.s'):
         assert data[:3] == b'\x1bLJ', name + ' is not bytecode'
     else:

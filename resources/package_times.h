@@ -1,0 +1,27 @@
+// The package's record of when each stream was stored: for each asset, the last write time of
+// the loose file its stream was made from, kept in one private stream of the package.
+//
+// The stream's name starts with a control character, which no asset name has, and like every
+// stream it is zlib-compressed. The compound file's own time fields of streams stay zero, so the
+// times live here. A stream being stored is first recorded as unconfirmed, so a run killed while
+// storing it leaves an entry that every loose file is newer than.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "kit/storage/storage.h"
+
+// The name of the private stream, u"\x05QuonStoredTimes".
+extern const std::u16string kStoredTimesStream;
+// The time of a stream whose store has begun and not yet ended: older than any loose file.
+constexpr std::int64_t kUnconfirmedTime = INT64_MIN;
+
+using StoredTimes = std::map<std::string, std::int64_t>;
+
+// The record held by `storage`; empty when there is none (a package from another writer, or one
+// made before the record existed). Throws when it is there but damaged.
+StoredTimes readStoredTimes(kit::storage::Storage& storage);
+// Replaces the record; throws kit::storage::StorageError when it cannot be written.
+void writeStoredTimes(kit::storage::Storage& storage, const StoredTimes& times);
