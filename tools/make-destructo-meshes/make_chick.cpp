@@ -1,0 +1,37 @@
+// make-chick OUTPUT_FOLDER: polygonises the chick's distance function and writes chick.obj in
+// scene units. Relies on chick_shape for the form, polygonise for the surface and obj_write.
+#include <cstdio>
+#include <filesystem>
+
+#include "chick_shape.h"
+#include "obj_write.h"
+#include "polygonise.h"
+
+namespace {
+
+// Model units to scene units; with it the chick's bounding sphere is about 55 units across its
+// radius, inside the zipper ball and the light's depth range.
+constexpr float kChickScale = 30.0f;
+// Fine enough for the toes and the tuft, about 50,000 triangles.
+constexpr float kCellSize = 0.031f;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make-chick OUTPUT_FOLDER\n");
+    return 2;
+  }
+  kit::TriMesh mesh;
+  polygonise(chickDistance, glm::vec3(kChickBoxLo[0], kChickBoxLo[1], kChickBoxLo[2]),
+             glm::vec3(kChickBoxHi[0], kChickBoxHi[1], kChickBoxHi[2]), kCellSize, mesh);
+  for (glm::vec3& p : mesh.positions) p *= kChickScale;
+  const std::filesystem::path path = std::filesystem::path(argv[1]) / "chick.obj";
+  if (!writeObj(path, mesh)) {
+    std::fprintf(stderr, "make-chick: could not write %s\n", path.c_str());
+    return 1;
+  }
+  std::printf("chick.obj: %zu vertices, %zu triangles\n", mesh.positions.size(),
+              mesh.indices.size() / 3);
+  return 0;
+}
