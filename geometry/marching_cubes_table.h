@@ -8,5 +8,13 @@
 
 #include <cstdint>
 
+// Corner offsets of a cube, and the two corners and axis of each edge.
+inline constexpr int kCubeCorner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                          {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+inline constexpr int kCubeEdgeEnd[12] = {1, 2, 3, 0, 5, 6, 7, 4, 4, 5, 6, 7};
+inline constexpr int kCubeEdgeAxis[12] = {0, 1, 0, 1, 0, 1, 0, 1, 2, 2, 2, 2};
+// The corner an edge's key is taken from: its end nearer the origin.
+inline constexpr int kCubeEdgeLower[12] = {0, 1, 3, 0, 4, 5, 7, 4, 0, 1, 2, 3};
+
 // The row of the cube index (0..255): 16 entries, -1 after the last triangle.
 const std::int8_t* marchingCubesTriangles(int cubeIndex);

@@ -11,14 +11,6 @@
 
 namespace {
 
-// Corner offsets of a cube, and the two corners and axis of each edge.
-const int kCorner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
-                           {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
-const int kEdgeEnd[12] = {1, 2, 3, 0, 5, 6, 7, 4, 4, 5, 6, 7};
-const int kEdgeAxis[12] = {0, 1, 0, 1, 0, 1, 0, 1, 2, 2, 2, 2};
-// The corner an edge's key is taken from: its end nearer the origin.
-const int kEdgeLower[12] = {0, 1, 3, 0, 4, 5, 7, 4, 0, 1, 2, 3};
-
 // The crossed-edge mask of each cube index: bit e when edge e's corners differ.
 struct EdgeMasks {
   std::uint32_t mask[256];
@@ -26,7 +18,7 @@ struct EdgeMasks {
     for (int cube = 0; cube < 256; ++cube) {
       mask[cube] = 0;
       for (int e = 0; e < 12; ++e) {
-        if (((cube >> (e % 8)) ^ (cube >> kEdgeEnd[e])) & 1) mask[cube] |= 1u << e;
+        if (((cube >> (e % 8)) ^ (cube >> kCubeEdgeEnd[e])) & 1) mask[cube] |= 1u << e;
       }
     }
   }
@@ -108,17 +100,17 @@ void VoxelGrid::buildSmoothMesh(kit::TriMesh& mesh) const {
         const std::uint32_t crossed = kEdgeMasks.mask[cube];
         for (int e = 0; e < 12; ++e) {
           if (!(crossed & (1u << e))) continue;
-          const std::int64_t key = 3 * (base + cornerStep[kEdgeLower[e]]) + kEdgeAxis[e];
+          const std::int64_t key = 3 * (base + cornerStep[kCubeEdgeLower[e]]) + kCubeEdgeAxis[e];
           const std::int32_t next = std::int32_t(mesh.positions.size());
           const std::int32_t found = table.findOrInsert(key, next);
           if (found >= 0) {
             edgeVertex[e] = found;
             continue;
           }
-          const int a = e % 8, b = kEdgeEnd[e];
+          const int a = e % 8, b = kCubeEdgeEnd[e];
           const float t = (128.0f - value[a]) / (value[b] - value[a]);
-          const glm::vec3 pa(kCorner[a][0], kCorner[a][1], kCorner[a][2]);
-          const glm::vec3 pb(kCorner[b][0], kCorner[b][1], kCorner[b][2]);
+          const glm::vec3 pa(kCubeCorner[a][0], kCubeCorner[a][1], kCubeCorner[a][2]);
+          const glm::vec3 pb(kCubeCorner[b][0], kCubeCorner[b][1], kCubeCorner[b][2]);
           mesh.positions.push_back(glm::vec3(x, y, z) + pa + t * (pb - pa));
           // Thin lies down the gradient, so its negation points out of the body. A flat spot has
           // no direction; it gets a zero normal rather than a NaN one.
@@ -173,7 +165,7 @@ void VoxelGrid::buildBoxesMesh(kit::TriMesh& mesh) const {
         for (int f = 0; f < 6; ++f) {
           const std::uint32_t b = std::uint32_t(mesh.positions.size());
           for (int k = 0; k < 4; ++k) {
-            const int* c = kCorner[kFaceCorners[f][k]];
+            const int* c = kCubeCorner[kFaceCorners[f][k]];
             mesh.positions.push_back(origin + glm::vec3(c[0], c[1], c[2]));
             mesh.colorsRGBA.push_back(color);
           }

@@ -13,12 +13,6 @@
 
 namespace {
 
-const int kCorner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
-                           {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
-const int kEdgeEnd[12] = {1, 2, 3, 0, 5, 6, 7, 4, 4, 5, 6, 7};
-const int kEdgeAxis[12] = {0, 1, 0, 1, 0, 1, 0, 1, 2, 2, 2, 2};
-const int kEdgeLower[12] = {0, 1, 3, 0, 4, 5, 7, 4, 0, 1, 2, 3};
-
 glm::vec3 gradient(const DistanceFunction& sdf, const glm::vec3& p, float h) {
   const glm::vec3 dx(h, 0, 0), dy(0, h, 0), dz(0, 0, h);
   return glm::vec3(sdf(p + dx) - sdf(p - dx), sdf(p + dy) - sdf(p - dy), sdf(p + dz) - sdf(p - dz));
@@ -56,18 +50,18 @@ void polygonise(const DistanceFunction& sdf, const glm::vec3& lo, const glm::vec
         float v[8];
         int cube = 0;
         for (int c = 0; c < 8; ++c) {
-          v[c] = value(x + kCorner[c][0], y + kCorner[c][1], z + kCorner[c][2]);
+          v[c] = value(x + kCubeCorner[c][0], y + kCubeCorner[c][1], z + kCubeCorner[c][2]);
           if (v[c] > 0.0f) cube |= 1 << c;
         }
         if (cube == 0 || cube == 255) continue;
         std::uint32_t vertexOf[12];
         for (int e = 0; e < 12; ++e) {
-          const int a = e % 8, b = kEdgeEnd[e];
+          const int a = e % 8, b = kCubeEdgeEnd[e];
           if ((v[a] > 0.0f) == (v[b] > 0.0f)) continue;
-          const int* lower = kCorner[kEdgeLower[e]];
+          const int* lower = kCubeCorner[kCubeEdgeLower[e]];
           const std::int64_t key =
               ((std::int64_t(z + lower[2]) * ny + (y + lower[1])) * nx + (x + lower[0])) * 3 +
-              kEdgeAxis[e];
+              kCubeEdgeAxis[e];
           auto found = edgeVertex.find(key);
           if (found != edgeVertex.end()) {
             vertexOf[e] = found->second;
@@ -75,8 +69,10 @@ void polygonise(const DistanceFunction& sdf, const glm::vec3& lo, const glm::vec
           }
           // Kept off the grid points so that neighbouring vertices never coincide.
           const float t = std::clamp(v[a] / (v[a] - v[b]), 0.02f, 0.98f);
-          const glm::vec3 pa = at(x + kCorner[a][0], y + kCorner[a][1], z + kCorner[a][2]);
-          const glm::vec3 pb = at(x + kCorner[b][0], y + kCorner[b][1], z + kCorner[b][2]);
+          const glm::vec3 pa =
+              at(x + kCubeCorner[a][0], y + kCubeCorner[a][1], z + kCubeCorner[a][2]);
+          const glm::vec3 pb =
+              at(x + kCubeCorner[b][0], y + kCubeCorner[b][1], z + kCubeCorner[b][2]);
           const glm::vec3 p = pa + t * (pb - pa);
           const glm::vec3 g = gradient(sdf, p, cell * 0.25f);
           const float length = std::sqrt(g.x * g.x + g.y * g.y + g.z * g.z);
