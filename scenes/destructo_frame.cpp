@@ -15,6 +15,7 @@
 #include "scenes/destructo_state.h"
 #include "scenes/effect_protocol.h"
 #include "scenes/fx_destructo.h"
+#include "scenes/fx_zipper_ball.h"
 #include "scenes/gradient_background.h"
 #include "script/script.h"
 
@@ -32,6 +33,7 @@ namespace {
 constexpr float kLightDistance = 150.0f;
 constexpr float kLightNear = 5.0f;
 constexpr float kLightFar = 300.0f;
+constexpr float kZipperBallRadius = 100.0f;
 const glm::vec4 kClearColor(17.0f / 255.0f, 22.0f / 255.0f, 26.0f / 255.0f, 1.0f);
 
 float destructAmount = 0.0f;
@@ -121,7 +123,9 @@ void renderShadowMap(float a, float b) {
     renderUrn(true, a);
     glClientActiveTexture(GL_TEXTURE0);
   }
-  (void)b;  // the zipper ball's opening, once it is drawn here
+  if (scriptFlag(*destructoScript, "drawZipperBall")) {
+    renderZipperBall(glm::vec3(0.0f), lightCamera, kZipperBallRadius, a, b);
+  }
   popCameraMatrices();
   glDisable(GL_POLYGON_OFFSET_FILL);
   glPopAttrib();
@@ -277,5 +281,8 @@ void drawChick(float a, float b, int c, int d) {
   if (scriptFlag(script, "drawChick")) renderChick(a);
   if (scriptFlag(script, "drawUrn")) renderUrn(false, a);
   if (scriptFlag(script, "debugDraw")) renderDebugSphere();
+  if (scriptFlag(script, "drawZipperBall")) {
+    renderZipperBall(glm::vec3(0.0f), destructoCamera, kZipperBallRadius, a, b);
+  }
   drawEffectParticleField(script, *flareField, destructoCamera);
 }
