@@ -1,0 +1,72 @@
+// The whole show through the frame runner, one frame a second at 640x360: it runs clean, nothing
+// is black outside the fades at its two ends, and the last frame before the end is drawn.
+// Relies on build/quon-frames, the repository's assets and stb_image to decode.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kBar = 4 * 0.6854714468393809;
+constexpr double kLastFrame = 258.55;
+
+// Mean of the frame's RGB over every pixel, 0 to 255; -1 when it cannot be read.
+double meanBrightness(const fs::path& path) {
+  int w = 0, h = 0, channels = 0;
+  unsigned char* pixels = stbi_load(path.string().c_str(), &w, &h, &channels, 3);
+  if (!pixels) return -1;
+  double sum = 0;
+  for (int i = 0; i < w * h * 3; ++i) sum += pixels[i];
+  stbi_image_free(pixels);
+  return sum / (w * h * 3.0);
+}
+
+std::string frameName(double t) {
+  char name[64];
+  std::snprintf(name, sizeof name, "frame-%.2f.png", t);
+  return name;
+}
+
+TEST(ShowRunTest, WholeShowRunsCleanWithoutUnintendedBlackFrames) {
+  std::string pattern = (fs::temp_directory_path() / "quon-show-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path out = pattern;
+  std::ostringstream times;
+  for (int t = 0; t < 259; ++t) times << t << ",";
+  times << kLastFrame;
+
+  const fs::path log = out / "log.txt";
+  const std::string command = "cd '" QUON_SOURCE_DIR "' && SDL_AUDIODRIVER=dummy '" QUON_BINARY_DIR
+                              "/quon-frames' --size 640x360 --times " +
+                              times.str() + " --out '" + out.string() + "' 2>'" + log.string() +
+                              "'";
+  const int status = std::system(command.c_str());
+  std::ifstream logFile(log);
+  const std::string logText((std::istreambuf_iterator<char>(logFile)), {});
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << logText;
+  // Neither a failed call nor a script that failed to compile, load or first run.
+  std::istringstream lines(logText);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_FALSE(line.find("cript") != std::string::npos && line.find("error") != std::string::npos)
+        << line;
+  }
+
+  // The show opens from black and fades to black over its last two bars.
+  for (int t = 0; t < 259; ++t) {
+    const double brightness = meanBrightness(out / frameName(t));
+    ASSERT_GE(brightness, 0) << "no frame at " << t;
+    if (t < 2 * kBar || t > kLastFrame - 2 * kBar) continue;
+    EXPECT_GT(brightness, 6.0) << "a black frame at " << t << " s";
+  }
+  EXPECT_TRUE(fs::exists(out / frameName(kLastFrame)));
+  fs::remove_all(out);
+}
+
+}  // namespace
