@@ -271,6 +271,25 @@ std::int64_t getPosition(Stream stream, std::uint32_t mode) {
   return frame * c->frameBytes();
 }
 
+std::int64_t getLength(Stream stream, std::uint32_t mode) {
+  Channel* c = findChannel(stream);
+  if (!c) return -1;
+  if (mode != kPosByte) {
+    fail(kErrorArgument);
+    return -1;
+  }
+  succeed();
+  return c->pcm.frames() * c->frameBytes();
+}
+
+bool reachedEnd(Stream stream) {
+  Channel* c = findChannel(stream);
+  if (!c) return false;
+  DeviceLock lock(output.device);
+  succeed();
+  return c->cursor >= static_cast<double>(c->pcm.frames());
+}
+
 bool setPosition(Stream stream, std::int64_t position, std::uint32_t mode) {
   Channel* c = findChannel(stream);
   if (!c) return false;

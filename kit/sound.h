@@ -63,6 +63,11 @@ bool play(Stream stream, bool restart);
 
 // The heard position in bytes; -1 on failure.
 std::int64_t getPosition(Stream stream, std::uint32_t mode = kPosByte);
+// The stream's whole length in bytes, where its position stops; -1 on failure.
+std::int64_t getLength(Stream stream, std::uint32_t mode = kPosByte);
+// Whether every frame of the stream has been handed to the device (played out, or a seek to its
+// end). The heard position of a played-out stream may stay a device buffer short of its length.
+bool reachedEnd(Stream stream);
 // Moves the position at once, rounded down to a whole frame. A negative position seeks to the
 // start and one past the end to the end, where the stream stops.
 bool setPosition(Stream stream, std::int64_t position, std::uint32_t mode = kPosByte);

@@ -3,6 +3,11 @@
 // Relies on loadFromPackage for the asset and kit::console for the "BASS error " lines.
 #include "resources/music.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "kit/console.h"
 #include "resources/package.h"
 
@@ -28,6 +33,12 @@ constexpr int kWaveformBytes = 4096;
 // The application timer at the previous update, once there was one.
 double lastTimerSeconds = 0.0;
 bool timerSeen = false;
+
+// The stream's length in seconds once it has played out (or been sought to its end), else -1.
+double playedOutEnd() {
+  if (!sound::reachedEnd(musicStream)) return -1.0;
+  return sound::bytesToSeconds(musicStream, sound::getLength(musicStream, sound::kPosByte));
+}
 
 void logSoundError() {
   kit::console() << "BASS error " << sound::errorCode() << std::endl;
@@ -92,13 +103,23 @@ const float* getWaveform() {
 
 double getMusicTime() {
   if (!musicStream) return fallbackClock;
+  // A stream that has played out before the show's end hands the time on to the fallback clock.
+  const double end = playedOutEnd();
+  if (end >= 0.0) return std::max(end, static_cast<double>(fallbackClock));
   return sound::bytesToSeconds(musicStream, sound::getPosition(musicStream, sound::kPosByte));
 }
 
 void setMusicTime(float seconds) {
   fallbackClock = seconds > 0.0f ? seconds : 0.0f;
-  // Without a stream the sound layer refuses the handle and only the fallback clock moves.
-  sound::setPosition(musicStream, sound::secondsToBytes(musicStream, seconds), sound::kPosByte);
+  // A NaN seeks to the start; a time too far to convert (+inf, say) to the end, like every seek
+  // past it. Without a stream the sound layer refuses the handle and only the fallback clock
+  // moves.
+  std::int64_t bytes = 0;
+  if (!std::isnan(seconds)) {
+    bytes = sound::secondsToBytes(musicStream, seconds);
+    if (bytes < 0 && seconds > 0.0f) bytes = std::numeric_limits<std::int64_t>::max();
+  }
+  sound::setPosition(musicStream, bytes, sound::kPosByte);
   if (musicPaused) sound::pause();
 }
 
@@ -108,11 +129,21 @@ void startMusic() {
 }
 
 void advanceFallbackClock(double timerSeconds) {
-  if (musicStream) return;
-  if (timerSeen && !musicPaused)
-    fallbackClock = static_cast<float>(fallbackClock + (timerSeconds - lastTimerSeconds));
+  const double elapsed = timerSeen ? timerSeconds - lastTimerSeconds : 0.0;
   lastTimerSeconds = timerSeconds;
   timerSeen = true;
+  if (musicStream) {
+    const double end = playedOutEnd();
+    if (end < 0.0) return;  // the stream is the clock
+    if (fallbackClock < end) {
+      // Played out before the show's end (a short or cut-off file): the show goes on silent.
+      kit::console() << "Music ended early at " << end << " s; the show goes on silent"
+                     << std::endl;
+      fallbackClock = static_cast<float>(end);
+      return;
+    }
+  }
+  if (!musicPaused) fallbackClock = static_cast<float>(fallbackClock + elapsed);
 }
 
 void invalidateMusicFrame() {

@@ -1,5 +1,5 @@
 // The music: the soundtrack's stream is the show's clock, with a fallback clock when no stream
-// exists, and two per-frame analyses of what is playing (spectrum with band sums, waveform).
+// exists or once it has played out, and per-frame analyses (spectrum with band sums, waveform).
 //
 // The application calls loadMusic() in setup and startMusic() at its end, advanceFallbackClock()
 // and invalidateMusicFrame() at the start of every update, and releaseMusic() in shutdown. Code
@@ -20,7 +20,7 @@ constexpr int kWaveformSampleCount = 512;
 extern kit::sound::Stream musicStream;  // 0 until a stream exists
 extern kit::DataSourceRef musicData;    // the bytes the stream plays from, held to the end
 extern bool musicPaused;                // the stream exists and setup has not yet started it
-extern float fallbackClock;             // seconds; the music time when there is no stream
+extern float fallbackClock;             // seconds; the music time without a stream or past its end
 extern float fftBins[kFftBinCount];
 extern float fftBands[kFftBandCount];
 extern bool fftValid;
@@ -39,13 +39,17 @@ void loadMusic(const std::string& assetName);
 const float* getFFT();
 // The 512 left-channel samples of this frame.
 const float* getWaveform();
+// The stream's position; past its end (a file shorter than the show) the fallback clock's time.
 double getMusicTime();
+// Seeks the stream and the fallback clock (which stops at 0): a NaN to the start, +inf or a time
+// too large for the stream to the end.
 void setMusicTime(float seconds);
 
 // The end of setup: the music starts to play.
 void startMusic();
-// The start of each update: without a stream the fallback clock follows the application timer
-// (the first call only records the reading); the analyses are fetched again on request.
+// The start of each update: without a stream, or once the stream has played out (the clock then
+// goes on from its end), the fallback clock follows the application timer (the first call only
+// records the reading); the analyses are fetched again on request.
 void advanceFallbackClock(double timerSeconds);
 void invalidateMusicFrame();
 // Shutdown: frees the stream, then the device.

@@ -89,6 +89,57 @@ TEST_F(MusicTest, LoadsPausedAtZeroAndSeeksKeepItPaused) {
   EXPECT_LT(getMusicTime(), 0.2);
 }
 
+// Seeks to times the stream cannot convert: past the end lands at the end, NaN at the start.
+TEST_F(MusicTest, SeeksTooFarLandAtTheEndAndNaNAtTheStart) {
+  ASSERT_TRUE(testsupport::makeToneMp3(dir_ / "ashwren06.mp3", {440.0, 440.0, 0.5, 2.0}));
+  loadMusic("ashwren06.mp3");
+  ASSERT_NE(musicStream, 0u) << log_.str();
+  const std::int64_t end = kit::sound::getLength(musicStream);
+  ASSERT_GT(end, 0);
+  const float inf = std::numeric_limits<float>::infinity();
+  for (float to : {inf, 1e30f, 3.0e9f, 5.0f}) {
+    setMusicTime(1.0f);
+    setMusicTime(to);
+    EXPECT_EQ(kit::sound::getPosition(musicStream), end) << to;
+    EXPECT_GE(getMusicTime(), 2.0) << to;
+  }
+  setMusicTime(1.0f);
+  setMusicTime(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_EQ(kit::sound::getPosition(musicStream), 0);
+  EXPECT_EQ(getMusicTime(), 0.0);
+  setMusicTime(1.0f);
+  setMusicTime(-inf);
+  EXPECT_EQ(getMusicTime(), 0.0);
+}
+
+// A file shorter than the show: once it has played out, the fallback clock carries the time on
+// from its end, and seeks past it and back work.
+TEST_F(MusicTest, ClockGoesOnPastTheEndOfAShortStream) {
+  ASSERT_TRUE(testsupport::makeToneMp3(dir_ / "ashwren06.mp3", {440.0, 440.0, 0.5, 0.3}));
+  loadMusic("ashwren06.mp3");
+  ASSERT_NE(musicStream, 0u) << log_.str();
+  const double end = kit::sound::bytesToSeconds(musicStream, kit::sound::getLength(musicStream));
+  advanceFallbackClock(10.0);
+  startMusic();
+  for (int wait = 0; wait < 40 && getMusicTime() < end; ++wait) sleepMs(50);
+  ASSERT_EQ(getMusicTime(), end);
+  advanceFallbackClock(11.0);
+  EXPECT_NEAR(getMusicTime(), end, 1e-6);
+  EXPECT_NE(log_.str().find("Music ended early at "), std::string::npos) << log_.str();
+  advanceFallbackClock(13.5);
+  EXPECT_NEAR(getMusicTime(), end + 2.5, 1e-4);
+
+  setMusicTime(100.0f);
+  EXPECT_EQ(getMusicTime(), 100.0);
+  advanceFallbackClock(14.5);
+  EXPECT_NEAR(getMusicTime(), 101.0, 1e-4);
+
+  // Back inside the stream, the stream is the clock again.
+  setMusicTime(0.1f);
+  EXPECT_NEAR(getMusicTime(), 0.1, 0.05);
+  EXPECT_LT(getMusicTime(), end);
+}
+
 TEST_F(MusicTest, AnalysesAreFetchedOncePerFrame) {
   musicDataFetch = countingFetch;
   const float* first = getFFT();
