@@ -101,8 +101,12 @@ void main() {
   float heat = smoothstep(0.05, 0.4, scatter) * 0.12;
 #else
   float heat = (1.0 - smoothstep(0.0, 0.1, edge)) * smoothstep(0.03, 0.35, scatter);
+  // Loose triangles catch the light whichever way they tumble: gold glitter, not dark flakes.
+  color = mix(color, base * 0.9, smoothstep(0.05, 0.4, scatter));
 #endif
   color += vec3(1.0, 0.45, 0.12) * heat * 2.2;
+  // Through the gaps the inside of the shell shows: warm, like embers, not a dark hole.
+  if (!gl_FrontFacing) color = base * 0.35 + vec3(0.9, 0.38, 0.08) * 0.45;
 
   gl_FragColor = vec4(color * fade, fade);
 }

@@ -68,6 +68,10 @@ void main() {
   vec4 position = World * vec4(reference + local + flight, 1.0);
 
   fade = 1.0 - smoothstep(0.55, 1.0, amount);
+#if defined(SHADOW_RENDER) && !defined(MODE_CLUSTER)
+  // Loose triangles cast no shadow: each would fleck the surface beneath it with a dark spot.
+  fade = amount < 0.02 ? fade : 0.0;
+#endif
   gl_Position = WorldViewProjection * position;
 #ifndef SHADOW_RENDER
   worldPosition = position.xyz;

@@ -29,6 +29,7 @@ local function camera(t, r)
   far = 4000
   focus = length(eye - modelCenter)
   focalRange = 2.2 * r
+  postDOF(1)
 end
 
 -- The ball grows out of the chick's middle: every piece it reaches has arrived.

@@ -49,7 +49,7 @@ void main() {
 
   vec3 h = normalize(l + v);
   color += vec3(1.0, 0.95, 0.88) * pow(max(dot(n, h), 0.0), 120.0) * 1.5 * shadow;
-  color += vec3(1.0, 0.42, 0.1) * heat * 0.7;
+  color += vec3(1.0, 0.62, 0.25) * heat * heat * 0.2;
   gl_FragColor = vec4(color, 1.0);
 }
 #endif
