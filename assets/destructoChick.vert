@@ -67,7 +67,12 @@ void main() {
   flight.y -= amount * amount * ExplodeDist * 0.35;
   vec4 position = World * vec4(reference + local + flight, 1.0);
 
+#ifdef MODE_FADEIN
+  // Arriving pieces show from far out, so that the chick is seen gathering from the start.
+  fade = 1.0 - smoothstep(0.85, 1.0, amount);
+#else
   fade = 1.0 - smoothstep(0.55, 1.0, amount);
+#endif
 #if defined(SHADOW_RENDER) && !defined(MODE_CLUSTER)
   // Loose triangles cast no shadow: each would fleck the surface beneath it with a dark spot.
   fade = amount < 0.02 ? fade : 0.0;

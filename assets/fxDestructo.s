@@ -36,9 +36,9 @@ end
 local function gather(t, r)
   destructModeFade = 1
   destructModeCluster = 0
-  local g = ramp(t, 0.2 * bar, gatherEnd * bar)
+  local g = ramp(t, -0.3 * bar, gatherEnd * bar)
   destructPos = modelCenter + float3(0, -0.3 * r, 0.2 * r)
-  destructRadius = 0.01 + 1.9 * r * smoothstep(0, 1, g)
+  destructRadius = r * (0.35 + 1.6 * smoothstep(0, 1, g))
   destructAmount = 1
   destructBase = 0
   destructDist = 2.2 * r

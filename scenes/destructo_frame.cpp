@@ -1,6 +1,5 @@
-// fxDestructo's frame: the script's update, the camera, the shadow map from the light, then the
-// gradient background, the chick in its mode, the urn, the debug sphere, the zipper ball and the
-// flares. Relies on the effect protocol, the set-up's objects and the urn made here.
+// fxDestructo's frame: update, camera, the light's shadow map, then background, chick, urn, debug
+// sphere, zipper ball and flares. Relies on the effect protocol and the set-up's objects.
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <lua.hpp>

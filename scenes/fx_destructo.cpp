@@ -1,6 +1,5 @@
-// fxDestructo's set-up and release: the script, the flare field, the chick's two meshes with
-// their per-corner data and cluster cache "chick.data", the programs and the shadow map.
-// Relies on the package and loaders, the mesh primitives and the cluster builder.
+// fxDestructo's set-up and release: script, flare field, the chick's two meshes with their cache
+// "chick.data", programs and shadow map. Relies on the package, loaders and the cluster builder.
 #include "scenes/fx_destructo.h"
 
 #include <cstdio>

@@ -1,6 +1,5 @@
-// The chick's clusters and corner tags on small meshes whose answers are known: shared cells,
-// lone triangles, ties, centroids beyond the grid, cancelling normals and the tags' hashed signs.
-// Relies on fxDestructo's chickSphere and destructoPerlin, which each test sets itself.
+// The chick's clusters and corner tags on small meshes with known answers (shared cells, ties,
+// border cells, cancelling normals, hashed signs). Relies on chickSphere and destructoPerlin.
 #include "scenes/destructo_clusters.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,5 @@
-// fxDestructo's set-up and frame: the cluster cache written once and then served by the package,
-// a short cache rebuilt, the chick modes, the destruct ball and light uniforms, the GL state the
-// frame leaves, and frames of the real script with the chick shaded and shadowed.
-// Relies on the generated chick, urn, sprite and environment assets, copied into scratch folders.
+// fxDestructo's cluster cache, modes, destruct ball, light box, GL state and shaded, shadowed
+// frames of its real script. Relies on the generated assets, copied into scratch folders.
 #include "scenes/fx_destructo.h"
 
 #include <gtest/gtest.h>

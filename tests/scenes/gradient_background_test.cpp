@@ -1,6 +1,5 @@
-// The gradient background's set-up and release: at most one shader and sphere alive, releases
-// that are safe at any time, and a draw that fills the view with the two colours.
-// Relies on the shipped shader sources and a headless GL context.
+// The gradient background: at most one shader and sphere alive, safe releases, and a draw that
+// fills the view with its two colours. Relies on the shipped shaders and a headless GL context.
 #include "scenes/gradient_background.h"
 
 #include <gtest/gtest.h>
