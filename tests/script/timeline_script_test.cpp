@@ -3,6 +3,7 @@
 // Relies on the repository's assets folder and recording stand-ins for the host's globals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <lua.hpp>
 #include <set>
 #include <sstream>
@@ -57,7 +58,9 @@ TEST(TimelineScriptTest, EveryFrameDrawsOneSceneInsideThePostChain) {
   setHostFunction(
       L, "addColor", +[](float, float, float) { record("addColor"); });
   setHostFunction(
-      L, "multColor", +[](float, float, float) { record("multColor"); });
+      L, "multColor", +[](float r, float g, float b) {
+        record("multColor", std::min({r, g, b}));
+      });
   setHostFunction(
       L, "fadeBlack", +[](float a) { record("fadeBlack", a); });
   setHostFunction(
@@ -73,7 +76,10 @@ TEST(TimelineScriptTest, EveryFrameDrawsOneSceneInsideThePostChain) {
     EXPECT_EQ(calls[1].name.rfind("draw", 0), 0u) << t;
     EXPECT_EQ(calls[2].name, "postEnd") << t;
     for (size_t i = 3; i < calls.size(); ++i) {
-      EXPECT_EQ(calls[i].name.rfind("fade", 0), 0u) << t;
+      // After the scene only the colour operations: tints, flashes and fades.
+      EXPECT_TRUE(calls[i].name.rfind("fade", 0) == 0 || calls[i].name == "multColor" ||
+                  calls[i].name == "addColor")
+          << calls[i].name << " at " << t;
       EXPECT_GE(calls[i].a, 0.0f);
       EXPECT_LE(calls[i].a, 1.0f);
     }
