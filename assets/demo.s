@@ -30,9 +30,9 @@ local scenes = {
    look = grade(0, 1.1, {0.50, 0.52, 0.58}, {150, 0.95, 0.85}, nil)},
   {from = 32, to = 48, scene = "drawRoom2",     code = 0,               index = 0,
    look = grade(0, 1.0, {0.53, 0.51, 0.48}, {150, 0.95, 0.85}, {1.0, 0.97, 0.92})},
-  {from = 48, to = 60, scene = "drawChick",     code = 0,               index = 0,
+  {from = 48, to = 64, scene = "drawChick",     code = 0,               index = 0,
    look = studio},
-  {from = 60, to = 68, scene = "drawRoom1",     code = app.fcc("bspl"), index = 2,
+  {from = 64, to = 68, scene = "drawRoom1",     code = app.fcc("bspl"), index = 2,
    look = grade(0, 1.1, {0.48, 0.52, 0.60}, {150, 0.95, 0.85}, nil)},
   {from = 68, to = 76, scene = "drawRoom1",     code = app.fcc("bswr"), index = 3,
    look = grade(0, 1.1, {0.52, 0.50, 0.56}, {150, 0.95, 0.85}, nil)},
@@ -107,6 +107,11 @@ function draw(t)
   if s.scene == "drawCredits" then
     -- The credits' second number is the time of their noise.
     _G[s.scene](localTime, t, s.index, s.code)
+  elseif s.scene == "drawChick" then
+    -- The chick's second number opens the zipper ball: a notch on every beat of its last bars.
+    local beats = (localTime - 13 * bar) / beat
+    local opening = saturate((math.floor(math.max(beats, 0)) + smoothstep(0, 0.35, beats % 1)) / 10)
+    _G[s.scene](localTime, opening, s.index, s.code)
   else
     _G[s.scene](localTime, progress, s.index, s.code)
   end

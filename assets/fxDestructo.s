@@ -1,6 +1,7 @@
 -- fxDestructo: the chick gathers from flying triangles, stands while the camera circles it and
 -- the urn beside it, bursts into chunks as the destruct ball sweeps through and comes together
--- again, then breaks into triangles for good. a is the scene's time in seconds, b its progress.
+-- again, then breaks into triangles for good, and the chrome zipper ball unzips where it stood.
+-- a is the scene's time in seconds, b how far the zipper ball has opened (0 closed, 1 open).
 
 local beat = 0.6854714468393809
 local bar = 4 * beat
@@ -12,14 +13,19 @@ modelRadius = 0
 
 -- Section starts in bars.
 local gatherEnd = 3
-local burstStart, burstEnd = 5, 8
-local breakStart = 8.5
+local burstStart, burstEnd = 5.5, 9
+local breakStart = 9.5
+local breakEnd = 12.5
+-- The zipper ball (radius 100 around the origin) takes the chick's place once it is gone.
+local zipperStart = 12.5
 
 local function p(name) return params.get(name) end
 
 local function camera(t, r)
   local angle = p("orbitStart") + p("orbitSpeed") * t
   local distance = r * p("cameraDistance") * (1.08 - 0.12 * ramp(t, 0, 12 * bar))
+  -- Far enough back for the zipper ball, which is twice the chick's size.
+  distance = distance * lerp(1, 3.6, smoothstep(zipperStart - 1.5, zipperStart + 1.5, t / bar))
   local target = modelCenter + float3(0.42 * r, -0.12 * r, -0.1 * r)
   eye = target + float3(math.sin(angle) * distance, p("cameraHeight") * r, math.cos(angle) * distance)
   at = target
@@ -61,7 +67,7 @@ end
 local function shatter(t, r)
   destructModeFade = 0
   destructModeCluster = 0
-  local s = ramp(t, breakStart * bar, 11.5 * bar)
+  local s = ramp(t, breakStart * bar, breakEnd * bar)
   destructPos = modelCenter + float3(0.2 * r, 3.2 * r, 0.4 * r)
   destructRadius = r * lerp(1.9, 5.2, smoothstep(0, 1, s))
   destructAmount = 1
@@ -106,10 +112,12 @@ function update(a, b, c, d)
   bgRadius = 1500
 
   drawChick = 1
-  drawUrn = 1
+  -- The ball would swallow the urn beside the chick, so the urn leaves as the ball arrives.
+  local zipping = t >= zipperStart * bar
+  drawUrn = zipping and 0 or 1
   urnReflectance = p("urnReflectance")
   urnMatMix = p("urnMatMix")
-  drawZipperBall = 0
+  drawZipperBall = zipping and 1 or 0
   debugDraw = 0
 
   pfAlpha = p("flareAlpha") * smoothstep(0, 2 * bar, t)
