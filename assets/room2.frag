@@ -52,8 +52,8 @@ void main() {
     float shade = lightThrough(toLight);
     bool onFloor = n.y > 0.5;
     vec3 albedo = onFloor ? vec3(0.2, 0.215, 0.245) : vec3(0.38, 0.42, 0.5);
-    vec3 ambient = vec3(0.1, 0.12, 0.155) * (0.7 + 0.3 * n.y) * ao;
-    vec3 direct = kLightColour * 1.5 * max(dot(n, l), 0.0) * falloff * shade * (0.35 + 0.65 * ao);
+    vec3 ambient = vec3(0.11, 0.13, 0.17) * (0.8 + 0.2 * n.y) * ao;
+    vec3 direct = kLightColour * 1.75 * max(dot(n, l), 0.0) * falloff * shade * (0.35 + 0.65 * ao);
     vec3 v = normalize(eyePos - worldPos);
     vec3 h = normalize(l + v);
     float gloss = onFloor ? 0.55 : 0.08;

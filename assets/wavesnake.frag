@@ -18,7 +18,7 @@ void main() {
   float fresnel = Reflectance + (1.0 - Reflectance) * pow(1.0 - facing, 5.0);
   vec3 env = textureCube(CubeMap, reflect(-v, n)).rgb;
   vec3 core = mix(vec3(1.0, 0.42, 0.16), vec3(1.0, 0.78, 0.5), facing * facing);
-  vec3 colour = core * (0.3 + 0.75 * facing * facing) + env * fresnel;
+  vec3 colour = core * (0.25 + 0.65 * facing * facing) + env * fresnel * 0.8;
   gl_FragColor = vec4(colour, 1.0);
 #endif
 }
