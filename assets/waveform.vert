@@ -22,7 +22,7 @@ void main() {
   vec3 frame = vec3(OffsetScale.y + s * h, -(OffsetScale.x + gl_Vertex.x * r),
                     OffsetScale.z + gl_Vertex.z * r);
 #ifdef SHADOW_PASS
-  frame.z -= s * h * 0.9;
+  frame.z -= s * h * 1.3;
   frame.y -= gl_Vertex.x * r * 0.6;
 #endif
   // The caps' normals point into the cylinder; turn them out.
