@@ -35,7 +35,9 @@ function update(a, b, c, d)
 
   -- A slow drift keeps the reflections moving across the chrome.
   local drift = math.sin(a * 0.35)
-  eye = float3(-0.07 + 0.6 * drift, 0.55 + 0.15 * math.sin(a * 0.23), 7.2)
+  -- A little above the letters, so their chrome mirrors the studio's darker floor and stands
+  -- out against the white behind them.
+  eye = float3(-0.07 + 0.6 * drift, 0.6 + 0.15 * math.sin(a * 0.23), 7.2)
   at = float3(-0.07, 0.2, 0)
   focus = 7.2
   focalRange = 4

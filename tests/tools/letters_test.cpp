@@ -78,7 +78,10 @@ TEST_P(LetterMeshTest, IsAClosedOutwardSolidWithAFlatFront) {
   EXPECT_GT(volume, 0.0);
   EXPECT_GT(frontArea, 0.05);
   EXPECT_NEAR(frontArea, backArea, 1e-6);
-  EXPECT_NEAR(volume, frontArea * (box.max.y - box.min.y), 1e-4);
+  // The bevels make the slab a little fuller than its flat front times its thickness.
+  const double slab = frontArea * (box.max.y - box.min.y);
+  EXPECT_GT(volume, slab);
+  EXPECT_LT(volume, slab * 1.5);
   // About a unit tall in z, the height's extent, and a slab much thinner than that.
   EXPECT_GT(box.size().z, 0.6f);
   EXPECT_LT(box.size().z, 1.35f);

@@ -2,6 +2,7 @@
 // and their OBJ text. Relies on triangulate.h and <cstdio> for the file.
 #include "letter_mesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -50,35 +51,68 @@ Point2 sideNormal(const Point2& own, const Point2& other) {
   return {u / len, v / len};
 }
 
+// The loop moved inward by `distance`: each point along the mean of its two edges' normals, far
+// enough that both edges move by about `distance`.
+Loop insetLoop(const Loop& loop, double distance) {
+  const std::size_t n = loop.size();
+  Loop inset(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point2 before = edgeNormal(loop[(i + n - 1) % n], loop[i]);
+    const Point2 after = edgeNormal(loop[i], loop[(i + 1) % n]);
+    Point2 mean{before.u + after.u, before.v + after.v};
+    const double len = std::hypot(mean.u, mean.v);
+    mean = len > 1e-9 ? Point2{mean.u / len, mean.v / len} : after;
+    const double reach = distance / std::max(mean.u * after.u + mean.v * after.v, 0.5);
+    inset[i] = {loop[i].u - mean.u * reach, loop[i].v - mean.v * reach};
+  }
+  return inset;
+}
+
 }  // namespace
 
-LetterMesh extrudeLetter(const std::vector<Loop>& loops, double depth) {
+LetterMesh extrudeLetter(const std::vector<Loop>& loops, double depth, double bevel) {
   LetterMesh mesh;
   const double front = depth / 2, back = -depth / 2;
+  const double sideFront = front - bevel, sideBack = back + bevel;
+  constexpr double kChamfer = 0.70710678;  // the bevels lean at 45 degrees
 
-  const FaceTriangulation face = triangulateFace(loops);
+  std::vector<Loop> insets;
+  for (const Loop& loop : loops) insets.push_back(insetLoop(loop, bevel));
+  const FaceTriangulation face = triangulateFace(insets);
   for (double y : {front, back}) {
     const int base = int(mesh.vertices.size());
     for (const Point2& p : face.points) addVertex(mesh, p.u, y, p.v, 0, y > 0 ? 1 : -1, 0);
     for (const auto& t : face.triangles) addTriangle(mesh, base + t[0], base + t[1], base + t[2]);
   }
 
-  for (const Loop& loop : loops) {
+  // One quad from (p1, y1)-(p2, y1) to (p2, y2)-(p1, y2) with normals (a, ny) and (b, ny), the
+  // horizontal parts scaled by `across`.
+  auto band = [&](const Point2& p1, const Point2& p2, double y1, const Point2& q1, const Point2& q2,
+                  double y2, const Point2& a, const Point2& b, double across, double ny) {
+    const int v1 = addVertex(mesh, p1.u, y1, p1.v, a.u * across, ny, a.v * across);
+    const int v2 = addVertex(mesh, p2.u, y1, p2.v, b.u * across, ny, b.v * across);
+    const int w2 = addVertex(mesh, q2.u, y2, q2.v, b.u * across, ny, b.v * across);
+    const int w1 = addVertex(mesh, q1.u, y2, q1.v, a.u * across, ny, a.v * across);
+    addTriangle(mesh, v1, w1, w2);
+    addTriangle(mesh, v1, w2, v2);
+  };
+
+  for (std::size_t l = 0; l < loops.size(); ++l) {
+    const Loop& loop = loops[l];
+    const Loop& inset = insets[l];
     const std::size_t n = loop.size();
     for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t i2 = (i + 1) % n;
       const Point2& p0 = loop[(i + n - 1) % n];
       const Point2& p1 = loop[i];
-      const Point2& p2 = loop[(i + 1) % n];
+      const Point2& p2 = loop[i2];
       const Point2& p3 = loop[(i + 2) % n];
       const Point2 own = edgeNormal(p1, p2);
       const Point2 a = sideNormal(own, edgeNormal(p0, p1));
       const Point2 b = sideNormal(own, edgeNormal(p2, p3));
-      const int f1 = addVertex(mesh, p1.u, front, p1.v, a.u, 0, a.v);
-      const int b1 = addVertex(mesh, p1.u, back, p1.v, a.u, 0, a.v);
-      const int f2 = addVertex(mesh, p2.u, front, p2.v, b.u, 0, b.v);
-      const int b2 = addVertex(mesh, p2.u, back, p2.v, b.u, 0, b.v);
-      addTriangle(mesh, f1, b1, b2);
-      addTriangle(mesh, f1, b2, f2);
+      band(p1, p2, sideFront, p1, p2, sideBack, a, b, 1.0, 0.0);
+      band(inset[i], inset[i2], front, p1, p2, sideFront, a, b, kChamfer, kChamfer);
+      band(p1, p2, sideBack, inset[i], inset[i2], back, a, b, kChamfer, -kChamfer);
     }
   }
   return mesh;

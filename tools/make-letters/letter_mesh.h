@@ -18,9 +18,10 @@ struct LetterMesh {
 };
 
 // The glyph outlined by `loops` in the XZ plane (u along +x, v up toward -z), `depth` thick,
-// its flat front facing +y at y = depth / 2 and its back at -depth / 2. The sides are smooth
-// where the outline turns by less than a crease angle and sharp where it turns more.
-LetterMesh extrudeLetter(const std::vector<Loop>& loops, double depth);
+// its flat front facing +y at y = depth / 2 and its back at -depth / 2, both edged by 45-degree
+// bevels `bevel` wide that catch the light. The sides are smooth where the outline turns by less
+// than a crease angle and sharp where it turns more.
+LetterMesh extrudeLetter(const std::vector<Loop>& loops, double depth, double bevel);
 
 // Writes positions, normals and "f v//n" triangles with fixed-precision numbers, so the same
 // mesh always gives the same bytes. Throws std::runtime_error when the file cannot be written.

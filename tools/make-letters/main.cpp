@@ -14,6 +14,7 @@ namespace {
 constexpr double kGridCell = 0.004;    // outline tracing grid, glyph units
 constexpr double kTolerance = 0.0008;  // how far a simplified outline may stray
 constexpr double kDepth = 0.2;         // slab thickness
+constexpr double kBevel = 0.02;        // width of the edges' chamfers
 
 }  // namespace
 
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
   try {
     for (char c = 'a'; c <= 'z'; ++c) {
       const auto loops = strokeOutline(glyphStrokes(c), kPenRadius, kGridCell, kTolerance);
-      const LetterMesh mesh = extrudeLetter(loops, kDepth);
+      const LetterMesh mesh = extrudeLetter(loops, kDepth, kBevel);
       writeObj(mesh, folder / (std::string("f_") + c + ".obj"));
     }
   } catch (const std::exception& e) {
