@@ -1,0 +1,34 @@
+// Lamps: what faces down (diffusers, lenses) glows warm white by Intensity, the stage top glows
+// in soft tiles, the rest is dark brushed metal with the environment in it.
+uniform vec3 eyePos;
+uniform float Intensity;
+uniform samplerCube CubeMap;
+
+varying vec3 vPosition;
+varying vec3 vNormal;
+
+const vec3 kLamp = vec3(1.0, 0.78, 0.55);
+const vec3 kWarm = vec3(1.0, 0.6, 0.3);
+const float kStageTopY = -165.0;
+
+void main() {
+  vec3 n = normalize(vNormal);
+  vec3 v = normalize(eyePos - vPosition);
+  float fresnel = 0.08 + 0.92 * pow(1.0 - max(dot(n, v), 0.0), 5.0);
+  vec3 colour = vec3(0.03, 0.035, 0.045) + textureCube(CubeMap, reflect(-v, n)).rgb * 0.3 * fresnel;
+
+  if (n.y < -0.6) {
+    colour = kLamp * Intensity * (0.6 + 0.4 * -n.y);
+  } else if (n.y > 0.6 && vPosition.y < kStageTopY + 10.0) {
+    vec2 cell = abs(fract(vPosition.xz / 160.0) - 0.5);
+    vec2 width = fwidth(vPosition.xz / 160.0) * 1.5;
+    vec2 seam = smoothstep(vec2(0.5) - width - 0.01, vec2(0.5) - 0.01, cell);
+    float glow = (1.0 - max(seam.x, seam.y)) * (0.8 - 0.5 * length(cell));
+    colour = mix(colour, kWarm * Intensity * 0.3, glow);
+  } else if (vPosition.y < kStageTopY) {
+    // The stage's sides carry a glowing band just under the top.
+    float band = smoothstep(-172.0, -170.0, vPosition.y) * (1.0 - smoothstep(-168.0, -166.0, vPosition.y));
+    colour += kWarm * Intensity * 0.8 * band;
+  }
+  gl_FragColor = vec4(colour, 1.0);
+}
