@@ -16,7 +16,7 @@ void main() {
   vec3 v = normalize(CameraPosition - vPosition);
   vec3 env = textureCube(CubeMap, reflect(-v, n)).rgb;
   float fresnel = 0.2 + 0.8 * pow(1.0 - max(dot(n, v), 0.0), 4.0);
-  float ember = smoothstep(0.15, 0.45, vNoise);
+  float ember = smoothstep(0.3, 0.55, vNoise);
   vec3 body = mix(vec3(0.06, 0.07, 0.09) * (0.6 + 0.4 * max(n.y, 0.0)), kWarm * 1.4, ember);
   vec3 colour = mix(body, env, clamp(Reflectance * fresnel, 0.0, 1.0));
   gl_FragColor = vec4(colour, vAlpha);

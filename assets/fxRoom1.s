@@ -85,8 +85,8 @@ end
 
 -- 'bspl': low over the mirror floor, a splash on every bar.
 sections[2] = function(t, progress)
-  eye = float3(1250 - 6 * t, -90 + 2 * t, 1350 - 4 * t)
-  at = float3(0, 0, 0)
+  eye = float3(820 - 6 * t, 60 + 2 * t, 900 - 4 * t)
+  at = float3(0, 40, 0)
   drawBaller = 1
   ballReflectance = 0.95
   focus = length(eye - at)
@@ -96,15 +96,15 @@ end
 -- the boxes blow apart at the end.
 sections[3] = function(t, progress)
   local theta = 3.6 + 0.06 * t
-  eye = orbit(theta, 1500, 1700, 760 - 10 * t)
-  at = float3(0, 80, 0)
+  eye = orbit(theta, 1500, 1700, 620 - 8 * t)
+  at = float3(0, 160, 0)
   drawBaller = 1
   ballReflectance = 0.6
   ballExplode = smoothstep(0.75, 1, progress) * 3
   ballFadeOut = smoothstep(0.85, 1, progress)
   drawLogo = 1
-  logoPos = float3(0, 640, 0)
-  logoAngles = float3(-0.35, theta, 0)
+  logoPos = float3(0, 560, 0)
+  logoAngles = float3(-0.2, theta, 0)
   logoDestruct = 1 - smoothstep(0.05, 0.45, progress)
   focus = length(eye - logoPos)
 end
@@ -115,8 +115,8 @@ function update(a, b, c, d)
   ballReflectance = 0.85
   pfAlpha = 0.6
   pfShift = float3(0.02 * a, 0.01 * a, 0)
-  lightIntens = 2.2
-  spotLightIntens = 2.5 + 2.5 * pulse(a)
+  lightIntens = 1.25
+  spotLightIntens = 1.6 + 1.8 * pulse(a)
   local section = sections[c] or sections[0]
   section(a, b)
 end

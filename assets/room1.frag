@@ -11,7 +11,7 @@ varying vec3 vNormal;
 varying vec2 vTexCoord;
 
 const vec3 kWarm = vec3(1.0, 0.6, 0.3);
-const vec3 kAlbedo = vec3(0.2, 0.23, 0.28);
+const vec3 kAlbedo = vec3(0.24, 0.28, 0.34);
 const float kStageY = -165.0;
 const float kCeilingY = 845.0;
 
@@ -20,7 +20,7 @@ void main() {
   vec3 v = normalize(CameraPosition - vPosition);
   float ao = pow(max(texture2D(Texture, vTexCoord).r, 0.001), Occlusion);
 
-  vec3 fill = mix(vec3(0.07, 0.08, 0.1), vec3(0.26, 0.3, 0.38), n.y * 0.5 + 0.5);
+  vec3 fill = mix(vec3(0.12, 0.14, 0.19), vec3(0.34, 0.4, 0.52), n.y * 0.5 + 0.5);
 
   // The stage top glows like a broad lamp just above the floor.
   vec3 toStage = vec3(clamp(vPosition.x, -700.0, 700.0), kStageY + 20.0,
@@ -32,7 +32,7 @@ void main() {
   float height = clamp((kCeilingY - vPosition.y) / 1000.0, 0.0, 1.0);
   float overhead = max(n.y, 0.0) * (0.25 + 0.45 * height);
 
-  vec3 light = fill + kWarm * (1.6 * stage + overhead);
+  vec3 light = fill + kWarm * (0.9 * stage + 0.7 * overhead);
   vec3 colour = kAlbedo * light * ao;
 
   vec3 r = reflect(-v, n);

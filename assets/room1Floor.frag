@@ -21,8 +21,8 @@ void main() {
   float seams = max(seam.x, seam.y);
 
   float r = length(max(abs(vPosition.xz) - 800.0, 0.0));
-  vec3 pool = kWarm * 0.22 / (1.0 + pow(r / 500.0, 2.0));
-  vec3 colour = vec3(0.035, 0.042, 0.055) + pool;
+  vec3 pool = kWarm * 0.12 / (1.0 + pow(r / 500.0, 2.0));
+  vec3 colour = vec3(0.05, 0.06, 0.08) + pool;
   colour *= 1.0 - 0.5 * seams;
   float alpha = 1.0 - reflection * (1.0 - 0.6 * seams);
   gl_FragColor = vec4(colour, alpha);

@@ -20,11 +20,14 @@ void main() {
   if (n.y < -0.6) {
     colour = kLamp * Intensity * (0.6 + 0.4 * -n.y);
   } else if (n.y > 0.6 && vPosition.y < kStageTopY + 10.0) {
+    // Frosted tiles lit from below: brightest in the middle of the stage and of each tile.
     vec2 cell = abs(fract(vPosition.xz / 160.0) - 0.5);
     vec2 width = fwidth(vPosition.xz / 160.0) * 1.5;
-    vec2 seam = smoothstep(vec2(0.5) - width - 0.01, vec2(0.5) - 0.01, cell);
-    float glow = (1.0 - max(seam.x, seam.y)) * (0.8 - 0.5 * length(cell));
-    colour = mix(colour, kWarm * Intensity * 0.3, glow);
+    vec2 seam = smoothstep(vec2(0.5) - width - 0.012, vec2(0.5) - 0.012, cell);
+    float centre = 1.0 - smoothstep(200.0, 900.0, length(vPosition.xz));
+    float glow = (1.0 - max(seam.x, seam.y)) * (0.35 + 0.65 * centre) * (1.0 - 0.6 * length(cell));
+    vec3 tile = colour * 1.5 + kWarm * Intensity * 0.3 * glow;
+    colour = mix(colour * 0.5, tile, 1.0 - max(seam.x, seam.y));
   } else if (vPosition.y < kStageTopY) {
     // The stage's sides carry a glowing band just under the top.
     float band = smoothstep(-172.0, -170.0, vPosition.y) * (1.0 - smoothstep(-168.0, -166.0, vPosition.y));

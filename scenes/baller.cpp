@@ -95,19 +95,23 @@ void Baller::updateBaller(float time, float param, int sceneCode) {
 
   // The orbiting balls are added to what earlier frames left: the grid is never cleared, and
   // the blur spreads the sum into a slowly thickening swarm over a flat puddle.
-  const int nx = ownGrid->nx, ny = ownGrid->ny, nz = ownGrid->nz;
+  addSwarm(*ownGrid, time);
+  ownGrid->blur(5);
+  ownGrid->buildBoxesMesh(ballMesh);
+  smoothMode = false;
+}
+
+void Baller::addSwarm(VoxelGrid& grid, float time) {
+  const int nx = grid.nx, ny = grid.ny, nz = grid.nz;
   const float r = 0.1f * float(nx);
   const float k = float(nx / 2) - r;
   for (int i = 0; i < 8; ++i) {
     const glm::vec3 p = ballOrbitPosition(i, time);
-    ownGrid->addBall(glm::vec3(p.x * k + float(nx / 2), (p.y * k + float(ny / 2)) * 0.5f,
-                               p.z * k + float(nz / 2)),
-                     glm::vec3(r));
+    grid.addBall(glm::vec3(p.x * k + float(nx / 2), (p.y * k + float(ny / 2)) * 0.5f,
+                           p.z * k + float(nz / 2)),
+                 glm::vec3(r));
   }
-  ownGrid->addBall(glm::vec3(float(nx / 2), 0.0f, float(nz / 2)), glm::vec3(32.0f, 5.0f, 32.0f));
-  ownGrid->blur(5);
-  ownGrid->buildBoxesMesh(ballMesh);
-  smoothMode = false;
+  grid.addBall(glm::vec3(float(nx / 2), 0.0f, float(nz / 2)), glm::vec3(32.0f, 5.0f, 32.0f));
 }
 
 void Baller::renderBaller(const kit::Camera& camera) {

@@ -30,6 +30,8 @@ class Baller {
   void updateBaller(float time, float param, int sceneCode);
   // A point within the unit ball on ball i's own orbit at time t.
   glm::vec3 ballOrbitPosition(int i, float t);
+  // The eight orbiting balls at time t and the flat puddle under them, added to the grid.
+  void addSwarm(VoxelGrid& grid, float time);
   void renderBaller(const kit::Camera& camera);
 
   CubeMap* envMap = nullptr;

@@ -12,6 +12,7 @@
 #include "resources/package.h"
 #include "resources/params.h"
 #include "scenes/effect_protocol.h"
+#include "scenes/particle_field.h"
 #include "script/script.h"
 
 ParamSet* room1Params = nullptr;
@@ -98,10 +99,20 @@ FxRoom1::FxRoom1() {
   logoShader = loadShader("quon.vert", "quon.frag", "");
   envMap = getHdrCubeMap();
   aoTexture = loadTexture("roomAo.png", kit::gl::Texture::Format());
+  kit::gl::Texture::Format flareFormat;
+  flareFormat.mipmapping = true;
+  flareFormat.minFilter = GL_LINEAR_MIPMAP_LINEAR;
+  flareFormat.magFilter = GL_LINEAR;
+  flareFormat.wrapS = flareFormat.wrapT = GL_CLAMP;
+  particleField = std::make_unique<ParticleField>(0, loadTexture("tex_flare.jpg", flareFormat),
+                                                  "#define MODE_GLOW\n");
   buildLogoMesh();
 }
 
-FxRoom1::~FxRoom1() = default;
+// The particle field goes first; the other members follow in reverse order, the baller last.
+FxRoom1::~FxRoom1() {
+  particleField.reset();
+}
 
 void FxRoom1::buildLogoMesh() {
   kit::TriMesh logo;
@@ -241,4 +252,5 @@ void renderRoom1(float time, float param, int sceneCode) {
   }
 
   // 9. The particle field, last.
+  drawEffectParticleField(script, *fx.particleField, camera);
 }

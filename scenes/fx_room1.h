@@ -48,7 +48,7 @@ struct FxRoom1 {
 
   Baller baller;
   kit::CameraPersp sceneCamera;
-  ParticleField* particleField = nullptr;  // owned
+  std::unique_ptr<ParticleField> particleField;
   glm::vec3 roomOffset{0.0f, -510.0f, 0.0f};
   CubeMap* envMap = nullptr;
   kit::gl::VboMesh meshes[kRoom1MeshCount];
