@@ -21,7 +21,7 @@ function update(time, param, step)
 
   -- The puddle shrinks as the balls leave it.
   local puddle = 20 - 8 * climb
-  grid:addBall(32, 1, 32, float3(puddle, 3.5, puddle), 0)
+  grid:addBall(32, 1, 32, float3(puddle, 2.5, puddle), 0)
 
   for i = 1, count do
     local phase = i * 2.39996

@@ -12,7 +12,7 @@ function update(time, param, step)
   grid:clear()
   local t = time % bar
   local fall = 0.7                       -- seconds from the top to the puddle
-  grid:addBall(32, 1, 32, float3(24, 3, 24), 0)
+  grid:addBall(32, 1, 32, float3(22, 2.5, 22), 0)
 
   if t < fall then
     local y = 44 - 0.5 * (44 - 3) * (t / fall) * (t / fall)

@@ -115,7 +115,7 @@ function update(a, b, c, d)
   ballReflectance = 0.85
   pfAlpha = 0.6
   pfShift = float3(0.02 * a, 0.01 * a, 0)
-  lightIntens = 1.25
+  lightIntens = 1.0
   spotLightIntens = 1.6 + 1.8 * pulse(a)
   local section = sections[c] or sections[0]
   section(a, b)

@@ -10,6 +10,7 @@ varying vec3 vNormal;
 const vec3 kLamp = vec3(1.0, 0.78, 0.55);
 const vec3 kWarm = vec3(1.0, 0.6, 0.3);
 const float kStageTopY = -165.0;
+const float kPendantY = 650.0;
 
 void main() {
   vec3 n = normalize(vNormal);
@@ -17,7 +18,13 @@ void main() {
   float fresnel = 0.08 + 0.92 * pow(1.0 - max(dot(n, v), 0.0), 5.0);
   vec3 colour = vec3(0.03, 0.035, 0.045) + textureCube(CubeMap, reflect(-v, n)).rgb * 0.3 * fresnel;
 
-  if (n.y < -0.6) {
+  if (n.y < -0.6 && vPosition.y > kPendantY) {
+    // A pendant's diffuser: brightest in its middle, so only a small core flares. The pendants
+    // hang on a grid of 1200 by 800 units.
+    vec2 centre = floor(vPosition.xz / vec2(1200.0, 800.0) + 0.5) * vec2(1200.0, 800.0);
+    float d = length(vPosition.xz - centre) / 110.0;
+    colour = kLamp * Intensity * (0.3 + 0.75 * (1.0 - smoothstep(0.0, 0.9, d)));
+  } else if (n.y < -0.6) {
     colour = kLamp * Intensity * (0.6 + 0.4 * -n.y);
   } else if (n.y > 0.6 && vPosition.y < kStageTopY + 10.0) {
     // Frosted tiles lit from below: brightest in the middle of the stage and of each tile.

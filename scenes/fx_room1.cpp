@@ -12,6 +12,7 @@
 #include "resources/package.h"
 #include "resources/params.h"
 #include "scenes/effect_protocol.h"
+#include "scenes/fx_zipper_ball.h"
 #include "scenes/particle_field.h"
 #include "script/script.h"
 
@@ -219,6 +220,10 @@ void renderRoom1(float time, float param, int sceneCode) {
     fx.baller.renderBaller(camera);
   }
   if (scriptFlag(script, "drawZipperBall")) {
+    const glm::vec3 position = scriptFloat3(script, "zipperBallPos");
+    const float radius = scriptNumber(script, "zipperBallRadius");
+    const float open = scriptNumber(script, "zipperBallNt");
+    renderZipperBall(position, camera, radius, time, open);
   }
 
   // 8. The logo, its triangles flying apart as the script's logoDestruct grows.
