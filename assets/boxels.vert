@@ -17,7 +17,7 @@ void main() {
   float noise = gl_Color.a;
   vec3 away = centre - vec3(32.0, 0.0, 32.0);
   float reach = length(away) + 0.001;
-  float shrink = clamp(0.92 - 0.5 * Explode, 0.05, 1.0);
+  float shrink = clamp(0.92 - 0.15 * Explode, 0.3, 1.0);
   vec3 p = centre + (gl_Vertex.xyz - centre) * shrink;
   p += (away / reach) * Explode * (8.0 + 10.0 * noise) + vec3(0.0, Explode * 6.0, 0.0);
   p.y += sin(Time * 3.0 + noise * 9.0 + centre.x * 0.3) * 0.25;
