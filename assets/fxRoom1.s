@@ -22,7 +22,7 @@ ballPos = float3(0, 0, 0)
 ballReflectance = 0.85
 ballExplode, ballFadeOut = 0, 0
 
-zipperBallPos = float3(0, 210, 0)
+zipperBallPos = float3(0, 540, 0)
 zipperBallRadius = 150
 zipperBallNt = 0
 
@@ -72,12 +72,15 @@ sections[0] = function(t, progress)
   focus = length(eye - at)
 end
 
--- 'zbll': closer in, the balls circle the zipper ball as it opens.
+-- 'zbll': the soft cushion swells on the stage; above it the balls circle the zipper ball as
+-- it opens.
 sections[1] = function(t, progress)
   local theta = 1.9 + 0.05 * t
-  eye = orbit(theta, 1150, 1350, 230 + 60 * math.sin(t * 0.3))
-  at = float3(0, 200, 0)
+  eye = orbit(theta, 1600, 2000, 520 + 60 * math.sin(t * 0.3))
+  at = float3(0, 300, 0)
   drawBaller = 1
+  drawInflateMesh = 1
+  ballPos = float3(0, 330, 0)
   drawZipperBall = 1
   zipperBallNt = smoothstep(0.1, 0.9, progress)
   focus = length(eye - at)
@@ -111,6 +114,7 @@ end
 
 function update(a, b, c, d)
   drawInflateMesh, drawBaller, drawZipperBall, drawLogo = 0, 0, 0, 0
+  ballPos = float3(0, 0, 0)
   ballExplode, ballFadeOut = 0, 0
   ballReflectance = 0.85
   pfAlpha = 0.6

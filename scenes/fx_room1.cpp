@@ -12,6 +12,7 @@
 #include "resources/package.h"
 #include "resources/params.h"
 #include "scenes/effect_protocol.h"
+#include "scenes/fx_inflate.h"
 #include "scenes/fx_zipper_ball.h"
 #include "scenes/particle_field.h"
 #include "script/script.h"
@@ -213,8 +214,7 @@ void renderRoom1(float time, float param, int sceneCode) {
   CubeMap::unbind();
 
   // 5 to 7. The soft body, the metaballs and the zipper ball.
-  if (scriptFlag(script, "drawInflateMesh")) {
-  }
+  if (scriptFlag(script, "drawInflateMesh")) renderInflate(camera);
   if (scriptFlag(script, "drawBaller")) {
     fx.baller.updateBaller(time, param, sceneCode);
     fx.baller.renderBaller(camera);
