@@ -25,47 +25,30 @@ struct EdgeMasks {
 };
 const EdgeMasks kEdgeMasks;
 
-// Edge key -> vertex index, open addressing with linear probing. It starts with one slot per
-// cell and doubles before it fills, so that no surface, however ragged, can exhaust it.
-class EdgeVertexTable {
- public:
-  explicit EdgeVertexTable(std::size_t slots)
-      : keys_(std::max<std::size_t>(slots, 1), -1), vertices_(keys_.size(), -1) {}
-
-  // The stored vertex of `key`, or -1 after storing `next` for it.
-  std::int32_t findOrInsert(std::int64_t key, std::int32_t next) {
-    std::size_t slot = std::size_t(key % std::int64_t(keys_.size()));
-    while (keys_[slot] != -1) {
-      if (keys_[slot] == key) return vertices_[slot];
-      if (++slot == keys_.size()) slot = 0;
-    }
-    keys_[slot] = key;
-    vertices_[slot] = next;
-    if (++count_ * 4 > keys_.size() * 3) grow();
-    return -1;
-  }
-
- private:
-  void grow() {
-    std::vector<std::int64_t> keys(keys_.size() * 2, -1);
-    std::vector<std::int32_t> vertices(keys.size(), -1);
-    for (std::size_t i = 0; i < keys_.size(); ++i) {
-      if (keys_[i] == -1) continue;
-      std::size_t slot = std::size_t(keys_[i] % std::int64_t(keys.size()));
-      while (keys[slot] != -1) {
-        if (++slot == keys.size()) slot = 0;
+// Each corner's face bit (bit 0: y0 z0, 1: y1 z0, 2: y0 z1, 3: y1 z1) on the cube's low-x and
+// high-x faces: the cube index from the inside bits of two columns of four cells.
+struct FaceBits {
+  std::uint8_t low[16], high[16];
+  FaceBits() {
+    // Corners 0, 3, 4, 7 lie on the low face, 1, 2, 5, 6 on the high one, in face-bit order.
+    const int lowCorner[4] = {0, 3, 4, 7}, highCorner[4] = {1, 2, 5, 6};
+    for (int s = 0; s < 16; ++s) {
+      low[s] = high[s] = 0;
+      for (int k = 0; k < 4; ++k) {
+        if (s & (1 << k)) {
+          low[s] |= std::uint8_t(1u << lowCorner[k]);
+          high[s] |= std::uint8_t(1u << highCorner[k]);
+        }
       }
-      keys[slot] = keys_[i];
-      vertices[slot] = vertices_[i];
     }
-    keys_.swap(keys);
-    vertices_.swap(vertices);
   }
-
-  std::vector<std::int64_t> keys_;
-  std::vector<std::int32_t> vertices_;
-  std::size_t count_ = 0;
 };
+const FaceBits kFaceBits;
+
+// Vertex index of each edge of the two planes of corners the current layer of cubes spans, -1
+// for none yet: three edges (+x, +y, +z) per corner. Kept between calls so that a frame's mesh
+// allocates nothing once the grid's size has been seen.
+thread_local std::vector<std::int32_t> edgeCache;
 
 }  // namespace
 
@@ -74,17 +57,31 @@ void VoxelGrid::buildSmoothMesh(kit::TriMesh& mesh) const {
   if (nx < 4 || ny < 4 || nz < 4) return;
   const std::int64_t sx = 1, sy = nx, sz = std::int64_t(nx) * ny;
   const std::int64_t cornerStep[8] = {0, sx, sx + sy, sy, sz, sx + sz, sx + sy + sz, sy + sz};
-  EdgeVertexTable table(cells.size());
+  const std::size_t plane = std::size_t(nx) * std::size_t(ny) * 3;
+  if (edgeCache.size() < 2 * plane) edgeCache.resize(2 * plane);
+  std::fill(edgeCache.begin(), edgeCache.begin() + std::ptrdiff_t(2 * plane), -1);
   const std::uint8_t* v = cells.data();
 
   for (std::int32_t z = 1; z <= nz - 3; ++z) {
+    // The plane z + 1 reuses the slots of plane z - 1, whose edges no later cube touches.
+    std::int32_t* const lowerPlane = edgeCache.data() + std::size_t(z & 1) * plane;
+    std::int32_t* const upperPlane = edgeCache.data() + std::size_t((z + 1) & 1) * plane;
+    std::fill(upperPlane, upperPlane + plane, -1);
     for (std::int32_t y = 1; y <= ny - 3; ++y) {
+      const std::uint8_t* const row = v + (std::int64_t(z) * ny + y) * nx;
+      // Inside bits of the four cells of column x, in face-bit order.
+      auto column = [row, sy, sz](std::int32_t x) {
+        return std::uint32_t(row[x] < 128) | std::uint32_t(row[x + sy] < 128) << 1 |
+               std::uint32_t(row[x + sz] < 128) << 2 | std::uint32_t(row[x + sy + sz] < 128) << 3;
+      };
+      std::uint32_t left = column(1);
       for (std::int32_t x = 1; x <= nx - 3; ++x) {
-        const std::int64_t base = (std::int64_t(z) * ny + y) * nx + x;
+        const std::uint32_t right = column(x + 1);
         // Bit i when corner i is outside; all-in and all-out cubes make nothing.
-        std::uint32_t cube = 0;
-        for (int c = 0; c < 8; ++c) cube |= std::uint32_t(v[base + cornerStep[c]] < 128) << c;
+        const std::uint32_t cube = std::uint32_t(kFaceBits.low[left] | kFaceBits.high[right]);
+        left = right;
         if (cube == 0 || cube == 255) continue;
+        const std::int64_t base = (std::int64_t(z) * ny + y) * nx + x;
 
         float value[8];
         glm::vec3 gradient[8];
@@ -100,13 +97,16 @@ void VoxelGrid::buildSmoothMesh(kit::TriMesh& mesh) const {
         const std::uint32_t crossed = kEdgeMasks.mask[cube];
         for (int e = 0; e < 12; ++e) {
           if (!(crossed & (1u << e))) continue;
-          const std::int64_t key = 3 * (base + cornerStep[kCubeEdgeLower[e]]) + kCubeEdgeAxis[e];
-          const std::int32_t next = std::int32_t(mesh.positions.size());
-          const std::int32_t found = table.findOrInsert(key, next);
-          if (found >= 0) {
-            edgeVertex[e] = found;
+          const int* lower = kCubeCorner[kCubeEdgeLower[e]];
+          std::int32_t* const slots = lower[2] ? upperPlane : lowerPlane;
+          std::int32_t& slot =
+              slots[(std::size_t(y + lower[1]) * std::size_t(nx) + std::size_t(x + lower[0])) * 3 +
+                    std::size_t(kCubeEdgeAxis[e])];
+          if (slot >= 0) {
+            edgeVertex[e] = slot;
             continue;
           }
+          const std::int32_t next = std::int32_t(mesh.positions.size());
           const int a = e % 8, b = kCubeEdgeEnd[e];
           const float t = (128.0f - value[a]) / (value[b] - value[a]);
           const glm::vec3 pa(kCubeCorner[a][0], kCubeCorner[a][1], kCubeCorner[a][2]);
@@ -117,14 +117,14 @@ void VoxelGrid::buildSmoothMesh(kit::TriMesh& mesh) const {
           const glm::vec3 g = -(gradient[a] + t * (gradient[b] - gradient[a]));
           const float length = std::sqrt(g.x * g.x + g.y * g.y + g.z * g.z);
           mesh.normals.push_back(length > 0.0f ? g / length : glm::vec3(0.0f));
-          edgeVertex[e] = next;
+          edgeVertex[e] = slot = next;
         }
 
-        const std::int8_t* row = marchingCubesTriangles(int(cube));
-        for (int i = 0; row[i] != -1; i += 3) {
-          mesh.indices.push_back(std::uint32_t(edgeVertex[row[i]]));
-          mesh.indices.push_back(std::uint32_t(edgeVertex[row[i + 1]]));
-          mesh.indices.push_back(std::uint32_t(edgeVertex[row[i + 2]]));
+        const std::int8_t* tri = marchingCubesTriangles(int(cube));
+        for (int i = 0; tri[i] != -1; i += 3) {
+          mesh.indices.push_back(std::uint32_t(edgeVertex[tri[i]]));
+          mesh.indices.push_back(std::uint32_t(edgeVertex[tri[i + 1]]));
+          mesh.indices.push_back(std::uint32_t(edgeVertex[tri[i + 2]]));
         }
       }
     }
