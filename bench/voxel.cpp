@@ -1,6 +1,7 @@
 // The voxel grid's blur and both meshers on a metaball frame of 64 x 48 x 64 cells (eight
-// orbiting balls and a puddle), in milliseconds per call; the smooth mesher also beside
-// scikit-image's marching cubes on the same cubes, run once through Debian's python3.
+// orbiting balls and a puddle) and of 256^3, in milliseconds per call, each beside its peer on
+// the same cells run once through Debian's python3: scikit-image's marching cubes for the smooth
+// mesher, scipy.ndimage.uniform_filter (mode wrap, size 2r + 1) for the blur.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -27,9 +28,9 @@ glm::vec3 orbit(int i, float t) {
   return std::sin(c) * glm::vec3(std::cos(a) * std::sin(b), std::cos(b), std::sin(a) * std::sin(b));
 }
 
-// One frame's grid, before its blur.
-VoxelGrid* ballerGrid(float t) {
-  VoxelGrid* g = createVoxelGrid(64, 48, 64);
+// One frame's grid, before its blur; the baller's own size unless told otherwise.
+VoxelGrid* ballerGrid(float t, int sizeX = 64, int sizeY = 48, int sizeZ = 64) {
+  VoxelGrid* g = createVoxelGrid(sizeX, sizeY, sizeZ);
   const int nx = g->nx, ny = g->ny, nz = g->nz;
   const float r = 0.1f * float(nx), k = float(nx / 2) - r;
   for (int i = 0; i < 8; ++i) {
@@ -37,18 +38,30 @@ VoxelGrid* ballerGrid(float t) {
     g->addBall(glm::vec3(p.x * k + nx / 2, (p.y * k + ny / 2) * 0.5f, p.z * k + nz / 2),
                glm::vec3(r));
   }
-  g->addBall(glm::vec3(nx / 2, 0, nz / 2), glm::vec3(32, 5, 32));
+  g->addBall(glm::vec3(nx / 2, 0, nz / 2), glm::vec3(nx / 2, float(ny) * 5 / 48, nz / 2));
   return g;
 }
 
-VoxelGrid* blurredBallerGrid() {
-  VoxelGrid* g = ballerGrid(7.5f);
-  g->blur(5);
+VoxelGrid* blurredBallerGrid(int n) {
+  VoxelGrid* g = n == 0 ? ballerGrid(7.5f) : ballerGrid(7.5f, n, n, n);
+  g->blur(n == 0 ? 5 : 5 * n / 64);
   return g;
 }
 
-// Milliseconds per call of scikit-image's marching cubes on the same cubes, or -1 without it.
-double referenceMilliseconds(const VoxelGrid& g) {
+// The reference of each kernel, in Python: `v` holds the cells as numpy's uint8 [z][y][x], and
+// the snippet `run` is what one call does.
+const char* const kMarchingCubes = R"(
+from skimage import measure
+v = np.ascontiguousarray(v[1:nz - 1, 1:ny - 1, 1:nx - 1].astype(np.float32))
+def run(): measure.marching_cubes(v, level=128.0)
+)";
+const char* const kUniformFilter = R"(
+from scipy import ndimage
+def run(): ndimage.uniform_filter(v, size=2 * 5 + 1, mode="wrap")
+)";
+
+// Milliseconds per call of the Python snippet on the same cells, or -1 without its modules.
+double referenceMilliseconds(const VoxelGrid& g, const char* snippet) {
   char dirTemplate[] = "/tmp/quon-voxel-bench-XXXXXX";
   if (!mkdtemp(dirTemplate)) return -1;
   const std::string dir = dirTemplate, grid = dir + "/grid.raw", script = dir + "/time.py";
@@ -57,16 +70,19 @@ double referenceMilliseconds(const VoxelGrid& g) {
   std::ofstream(script) << R"(
 import sys, time
 import numpy as np
-from skimage import measure
 path, nx, ny, nz = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
-v = np.fromfile(path, dtype=np.uint8).reshape(nz, ny, nx).astype(np.float32)
-v = np.ascontiguousarray(v[1:nz - 1, 1:ny - 1, 1:nx - 1])
-measure.marching_cubes(v, level=128.0)
-runs = 20
-start = time.perf_counter()
-for _ in range(runs):
-    measure.marching_cubes(v, level=128.0)
-print((time.perf_counter() - start) * 1000.0 / runs)
+v = np.fromfile(path, dtype=np.uint8).reshape(nz, ny, nx)
+)" << snippet << R"(
+run()
+runs = 20 if nx * ny * nz < 1000000 else 3
+best = None
+for _ in range(3):
+    start = time.perf_counter()
+    for _ in range(runs):
+        run()
+    ms = (time.perf_counter() - start) * 1000.0 / runs
+    best = ms if best is None else min(best, ms)
+print(best)
 )";
   const std::string command = "/usr/bin/python3 " + script + " " + grid + " " +
                               std::to_string(g.nx) + " " + std::to_string(g.ny) + " " +
@@ -83,39 +99,60 @@ print((time.perf_counter() - start) * 1000.0 / runs)
   return ms;
 }
 
+// Our milliseconds per call since `start`, and the ratio to the peer's as a counter.
+void reportRatio(benchmark::State& state, std::chrono::steady_clock::time_point start,
+                 double reference, const char* peer) {
+  const double ours =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+      double(state.iterations());
+  state.counters[std::string(peer) + "_ms"] = reference;
+  state.counters["ours_over_" + std::string(peer)] = reference > 0 ? ours / reference : -1;
+}
+
+// The benchmark runs each function more than once; the interpreter is started only the first time
+// for each size.
+double peerMilliseconds(const VoxelGrid& g, const char* snippet, int key) {
+  static double cache[2][2] = {{0, 0}, {0, 0}};
+  double& slot = cache[snippet == kUniformFilter][key != 0];
+  if (slot == 0) slot = referenceMilliseconds(g, snippet);
+  return slot;
+}
+
+// Argument 0: the baller's 64 x 48 x 64; anything else n: n^3 with the balls scaled alike.
 void BM_Blur5(benchmark::State& state) {
-  VoxelGrid* g = ballerGrid(7.5f);
+  const int n = int(state.range(0));
+  VoxelGrid* g = n == 0 ? ballerGrid(7.5f) : ballerGrid(7.5f, n, n, n);
+  const std::uint32_t r = 5;
+  const double reference = peerMilliseconds(*g, kUniformFilter, n);
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    g->blur(5);
+    g->blur(r);
     benchmark::DoNotOptimize(g->cells.data());
   }
+  reportRatio(state, start, reference, "scipy");
   destroyVoxelGrid(g);
 }
-BENCHMARK(BM_Blur5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Blur5)->Arg(0)->Arg(256)->Unit(benchmark::kMillisecond);
 
 void BM_SmoothMesh(benchmark::State& state) {
-  VoxelGrid* g = blurredBallerGrid();
+  const int n = int(state.range(0));
+  VoxelGrid* g = blurredBallerGrid(n);
+  const double reference = peerMilliseconds(*g, kMarchingCubes, n);
   kit::TriMesh mesh;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     g->buildSmoothMesh(mesh);
     benchmark::DoNotOptimize(mesh.indices.data());
   }
-  const double ours =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
-      double(state.iterations());
-  // The benchmark runs this function more than once; the interpreter is started only the first
-  // time.
-  static const double reference = referenceMilliseconds(*g);
+  reportRatio(state, start, reference, "skimage");
   state.counters["triangles"] = double(mesh.numTriangles());
-  state.counters["skimage_ms"] = reference;
-  state.counters["ours_over_skimage"] = reference > 0 ? ours / reference : -1;
   destroyVoxelGrid(g);
 }
-BENCHMARK(BM_SmoothMesh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmoothMesh)->Arg(0)->Arg(256)->Unit(benchmark::kMillisecond);
 
 void BM_BoxesMesh(benchmark::State& state) {
-  VoxelGrid* g = blurredBallerGrid();
+  const int n = int(state.range(0));
+  VoxelGrid* g = blurredBallerGrid(n);
   kit::TriMesh mesh;
   for (auto _ : state) {
     g->buildBoxesMesh(mesh);
@@ -124,6 +161,6 @@ void BM_BoxesMesh(benchmark::State& state) {
   state.counters["triangles"] = double(mesh.numTriangles());
   destroyVoxelGrid(g);
 }
-BENCHMARK(BM_BoxesMesh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoxesMesh)->Arg(0)->Arg(256)->Unit(benchmark::kMillisecond);
 
 }  // namespace

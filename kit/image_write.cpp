@@ -1,16 +1,87 @@
-// PNG output through stb_image_write.
-// Relies on libstb for the implementation.
+// PNG output through stb_image_write, and a quick writer of its own on zlib.
+// Relies on libstb for stb's implementation and on zlib's deflate and crc32.
 #include "kit/image_write.h"
 
 #include <stb/stb_image_write.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace kit {
+
+namespace {
+
+void putBigEndian(std::vector<unsigned char>& out, std::uint32_t v) {
+  const unsigned char b[4] = {static_cast<unsigned char>(v >> 24),
+                              static_cast<unsigned char>(v >> 16),
+                              static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+  out.insert(out.end(), b, b + 4);
+}
+
+void putChunk(std::vector<unsigned char>& out, const char* type, const unsigned char* data,
+              std::size_t size) {
+  putBigEndian(out, static_cast<std::uint32_t>(size));
+  const std::size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  if (size) out.insert(out.end(), data, data + size);
+  putBigEndian(out, static_cast<std::uint32_t>(
+                        crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+}
+
+}  // namespace
 
 bool writePng(const std::filesystem::path& path, int width, int height, int channels,
               const std::uint8_t* pixels) {
   if (width <= 0 || height <= 0 || channels < 1 || channels > 4 || !pixels) return false;
   return stbi_write_png(path.string().c_str(), width, height, channels, pixels, width * channels) !=
          0;
+}
+
+}  // namespace kit
+
+namespace kit {
+
+bool writePngQuick(const std::filesystem::path& path, int width, int height, int channels,
+                   const std::uint8_t* pixels) {
+  if (width <= 0 || height <= 0 || channels < 1 || channels > 4 || !pixels) return false;
+  static const unsigned char colourTypes[] = {0, 4, 2, 6};
+  const std::size_t stride = std::size_t(width) * std::size_t(channels);
+  // Each row filtered by "Up" (the difference to the row above): smooth pictures pack well.
+  std::vector<unsigned char> filtered((stride + 1) * std::size_t(height));
+  for (int y = 0; y < height; ++y) {
+    unsigned char* row = filtered.data() + std::size_t(y) * (stride + 1);
+    const std::uint8_t* source = pixels + std::size_t(y) * stride;
+    row[0] = y == 0 ? 0 : 2;
+    if (y == 0) {
+      std::memcpy(row + 1, source, stride);
+    } else {
+      const std::uint8_t* above = source - stride;
+      for (std::size_t i = 0; i < stride; ++i) row[1 + i] = std::uint8_t(source[i] - above[i]);
+    }
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(filtered.size()));
+  std::vector<unsigned char> packed(packedSize);
+  if (compress2(packed.data(), &packedSize, filtered.data(), static_cast<uLong>(filtered.size()),
+                Z_BEST_SPEED) != Z_OK)
+    return false;
+
+  std::vector<unsigned char> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::vector<unsigned char> header;
+  putBigEndian(header, static_cast<std::uint32_t>(width));
+  putBigEndian(header, static_cast<std::uint32_t>(height));
+  header.insert(header.end(), {8, colourTypes[channels - 1], 0, 0, 0});
+  putChunk(file, "IHDR", header.data(), header.size());
+  putChunk(file, "IDAT", packed.data(), packedSize);
+  putChunk(file, "IEND", nullptr, 0);
+
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(path.string().c_str(), "wb"),
+                                                      std::fclose);
+  if (!out) return false;
+  if (std::fwrite(file.data(), 1, file.size(), out.get()) != file.size()) return false;
+  return std::fclose(out.release()) == 0;
 }
 
 }  // namespace kit

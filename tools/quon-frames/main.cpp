@@ -1,8 +1,10 @@
-// quon-frames [--size WxH] [--no-aa] [--times t1,t2,...] [--out DIR]: renders the show at the
-// given times to DIR/frame-T.png without a display. Relies on kit/app's launcher (offscreen).
+// quon-frames [--size WxH] [--no-aa] [--times t1,t2,...] [--out DIR] [--profile [FPS]]: renders
+// the show at the given times to DIR/frame-T.png without a display, or profiles the whole show.
+// Relies on kit/app's launcher (offscreen).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -12,14 +14,16 @@
 #include <system_error>
 #include <vector>
 
+#include "app/solvane_app.h"
+#include "app/startup_choices.h"
 #include "kit/app/launcher.h"
 #include "kit/app/window.h"
 #include "kit/console.h"
 #include "kit/image_write.h"
 #include "kit/sound.h"
 #include "resources/music.h"
-#include "app/solvane_app.h"
-#include "app/startup_choices.h"
+#include "tools/quon-frames/frame_writer.h"
+#include "tools/quon-frames/profile.h"
 
 namespace {
 
@@ -34,6 +38,8 @@ struct Options {
   bool antialias = true;
   std::vector<double> times{0.0};
   std::filesystem::path out = "frames";
+  // Frames per second of show time of the profile; 0 writes frames instead.
+  double profileRate = 0;
 };
 
 bool parseSize(const std::string& text, int* width, int* height) {
@@ -81,6 +87,18 @@ bool parseArguments(int argc, char** argv, Options* options, std::string* proble
       }
     } else if (arg == "--out") {
       options->out = argv[++i];
+    } else if (arg == "--profile") {
+      options->profileRate = 30;
+      if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
+        char* end = nullptr;
+        options->profileRate = std::strtod(argv[++i], &end);
+        if (*end != '\0' || !std::isfinite(options->profileRate) || options->profileRate <= 0 ||
+            options->profileRate > 1000) {
+          *problem = "bad --profile \"" + std::string(argv[i]) +
+                     "\" (want frames per second of show time, above 0, at most 1000)";
+          return false;
+        }
+      }
     } else {
       *problem = "unknown argument \"" + arg + "\"";
       return false;
@@ -102,11 +120,14 @@ int main(int argc, char** argv) {
   std::string problem;
   if (!parseArguments(argc, argv, &options, &problem)) {
     std::cerr << "quon-frames: " << problem << "\n"
-              << "usage: quon-frames [--size WxH] [--no-aa] [--times t1,t2,...] [--out DIR]\n";
+              << "usage: quon-frames [--size WxH] [--no-aa] [--times t1,t2,...] [--out DIR] "
+                 "[--profile [FPS]]\n";
     return 2;
   }
+  const bool profiling = options.profileRate > 0;
+  if (profiling) options.times = profileTimes(options.profileRate);
   std::error_code ec;
-  std::filesystem::create_directories(options.out, ec);
+  if (!profiling) std::filesystem::create_directories(options.out, ec);
   if (ec) {
     kit::console() << "Frames error: cannot create " << options.out.string() << std::endl;
     return 1;
@@ -117,7 +138,6 @@ int main(int argc, char** argv) {
   startupAntialias = options.antialias;
   startupChoicesMade = true;
 
-  bool written = true;
   kit::app::LaunchOptions launch;
   launch.offscreen = true;
   launch.paced = false;
@@ -131,15 +151,18 @@ int main(int argc, char** argv) {
     setShowClock(options.times[frame]);
     return true;
   };
+  if (profiling) {
+    int status = kit::app::launch(makeProfiledApp(options.times.size()), launch);
+    printProfile(options.profileRate);
+    return status;
+  }
+  // The picture is read back on this thread; the encoding runs beside the next frames.
+  FrameWriter writer;
   launch.afterDraw = [&](int frame) {
-    kit::Buffer pixels = kit::app::window::readPixels();
-    std::filesystem::path path = options.out / frameName(options.times[frame]);
-    if (!kit::writePng(path, kit::app::window::width(), kit::app::window::height(), 4,
-                       pixels.data())) {
-      kit::console() << "Frames error: cannot write " << path.string() << std::endl;
-      written = false;
-    }
+    writer.write(options.out / frameName(options.times[frame]), kit::app::window::width(),
+                 kit::app::window::height(), kit::app::window::readPixels());
   };
   int status = kit::app::launch(std::make_unique<SolvaneApp>(), launch);
+  const bool written = writer.finish();
   return status != 0 ? status : (written ? 0 : 1);
 }

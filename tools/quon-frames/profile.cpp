@@ -1,0 +1,202 @@
+// Times each frame's update and draw (the timeline script, the effects' updates, mesh rebuilds
+// and GL submission) with glFinish before and after, outside the timed region. Relies on the
+// timeline calling its scenes through "draw..." globals with the scene's code as 4th argument.
+#include "tools/quon-frames/profile.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <lua.hpp>
+#include <string>
+#include <vector>
+
+#include "kit/gl.h"
+#include "resources/music.h"
+#include "script/script.h"
+#include "tools/quon-frames/allocation_count.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kShowEndSeconds = 258.55955;
+constexpr int kMaxScenes = 64;
+
+struct Frame {
+  double showTime = 0;
+  double hostMs = 0;   // update and draw, up to submission
+  double wholeMs = 0;  // the same with the driver's rendering of the frame
+  std::uint64_t allocations = 0;
+  std::uint64_t scenes = 0;  // a bit per label called this frame
+};
+
+const Clock::time_point processStart = Clock::now();
+Clock::time_point setupStart, firstFrameDone;
+std::vector<Frame> frames;
+std::vector<std::string> labels;
+std::uint64_t frameScenes = 0;
+
+// The label of a scene: the callback's name, and its code when that is four printable letters.
+int labelIndex(const char* name, std::uint32_t code) {
+  char label[64];
+  std::snprintf(label, sizeof label, "%s", name);
+  char c[4] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
+  bool letters = code != 0;
+  for (char ch : c) letters = letters && ch > ' ' && ch < 127;
+  if (letters) std::snprintf(label, sizeof label, "%s %.4s", name, c);
+  for (std::size_t i = 0; i < labels.size(); ++i)
+    if (labels[i] == label) return int(i);
+  if (labels.size() >= kMaxScenes) return kMaxScenes - 1;
+  labels.push_back(label);
+  return int(labels.size() - 1);
+}
+
+// Upvalues: the callback's name and the original function.
+int profiledCallback(lua_State* state) {
+  std::uint32_t code = 0;
+  if (lua_gettop(state) >= 4 && lua_isnumber(state, 4))
+    code = std::uint32_t(std::int64_t(lua_tonumber(state, 4)));
+  frameScenes |= std::uint64_t(1) << labelIndex(lua_tostring(state, lua_upvalueindex(1)), code);
+  lua_pushvalue(state, lua_upvalueindex(2));
+  lua_insert(state, 1);
+  lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
+  return lua_gettop(state);
+}
+
+void wrapDrawCallbacks(lua_State* state) {
+  std::vector<std::string> names;
+  lua_pushnil(state);
+  while (lua_next(state, LUA_GLOBALSINDEX)) {
+    if (lua_type(state, -2) == LUA_TSTRING && lua_isfunction(state, -1)) {
+      std::string name = lua_tostring(state, -2);
+      if (name.size() > 4 && name.compare(0, 4, "draw") == 0) names.push_back(name);
+    }
+    lua_pop(state, 1);
+  }
+  for (const std::string& name : names) {
+    lua_pushstring(state, name.c_str());
+    lua_getglobal(state, name.c_str());
+    lua_pushcclosure(state, profiledCallback, 2);
+    lua_setglobal(state, name.c_str());
+  }
+}
+
+class ProfiledApp : public SolvaneApp {
+ public:
+  void setup() override {
+    setupStart = Clock::now();
+    SolvaneApp::setup();
+    if (mainScript) wrapDrawCallbacks(mainScript->state);
+    labels.reserve(kMaxScenes);
+  }
+  void update() override {
+    glFinish();
+    start_ = Clock::now();
+    allocations_ = threadAllocationCount();
+    frameScenes = 0;
+    SolvaneApp::update();
+  }
+  void draw() override {
+    SolvaneApp::draw();
+    Frame f;
+    const Clock::time_point submitted = Clock::now();
+    f.allocations = threadAllocationCount() - allocations_;
+    f.scenes = frameScenes;
+    glFinish();
+    const Clock::time_point done = Clock::now();
+    f.hostMs = std::chrono::duration<double, std::milli>(submitted - start_).count();
+    f.wholeMs = std::chrono::duration<double, std::milli>(done - start_).count();
+    f.showTime = getMusicTime();
+    if (frames.empty()) firstFrameDone = done;
+    if (frames.size() < frames.capacity()) frames.push_back(f);
+  }
+
+ private:
+  Clock::time_point start_;
+  std::uint64_t allocations_ = 0;
+};
+
+struct Row {
+  std::string label;
+  std::vector<double> host;
+  double whole = 0;
+  std::uint64_t allocations = 0, worstAllocations = 0, counted = 0;
+};
+
+double percentile(std::vector<double>& v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  std::size_t i = std::size_t(p * double(v.size() - 1) + 0.5);
+  return v[std::min(i, v.size() - 1)];
+}
+
+void printRow(Row& r) {
+  const std::size_t n = r.host.size();
+  if (n == 0) return;
+  const double median = percentile(r.host, 0.5), p95 = percentile(r.host, 0.95);
+  const double worst = r.host.back();
+  const double perFrame = r.counted ? double(r.allocations) / double(r.counted) : 0.0;
+  std::printf("%-22s %7zu %9.3f %9.3f %9.3f %11.2f %9llu %8.1f\n", r.label.c_str(), n, median, p95,
+              worst, perFrame, static_cast<unsigned long long>(r.worstAllocations),
+              r.whole > 0 ? 1000.0 * double(n) / r.whole : 0.0);
+}
+
+}  // namespace
+
+std::vector<double> profileTimes(double framesPerSecond) {
+  std::vector<double> times;
+  for (long k = 0;; ++k) {
+    const double t = double(k) / framesPerSecond;
+    if (t > kShowEndSeconds) break;
+    times.push_back(t);
+  }
+  return times;
+}
+
+std::unique_ptr<SolvaneApp> makeProfiledApp(std::size_t frameCount) {
+  frames.reserve(frameCount);
+  return std::make_unique<ProfiledApp>();
+}
+
+void printProfile(double framesPerSecond) {
+  using ms = std::chrono::duration<double, std::milli>;
+  std::printf("profile: %zu frames at %g frames per second of show time\n", frames.size(),
+              framesPerSecond);
+  if (frames.empty()) return;
+  std::printf("setup start to first frame: %.1f ms (process start to first frame: %.1f ms)\n",
+              ms(firstFrameDone - setupStart).count(), ms(firstFrameDone - processStart).count());
+  std::printf(
+      "host ms per frame (update and draw up to submission); allocations per frame after "
+      "the first second of each scene; fps with the driver's rendering\n");
+  std::printf("%-22s %7s %9s %9s %9s %11s %9s %8s\n", "scene", "frames", "median", "p95", "worst",
+              "allocs/fr", "max alloc", "fps");
+  std::vector<Row> rows(labels.size() + 1);
+  for (std::size_t i = 0; i < labels.size(); ++i) rows[i].label = labels[i];
+  rows[labels.size()].label = "(none)";
+  Row all;
+  all.label = "whole show";
+  std::uint64_t previous = ~std::uint64_t(0);
+  double runStart = 0;
+  for (const Frame& f : frames) {
+    if (f.scenes != previous) runStart = f.showTime;
+    previous = f.scenes;
+    const bool settled = f.showTime - runStart >= 1.0;
+    std::vector<Row*> targets{&all};
+    for (std::size_t i = 0; i < labels.size(); ++i)
+      if (f.scenes & (std::uint64_t(1) << i)) targets.push_back(&rows[i]);
+    if (f.scenes == 0) targets.push_back(&rows[labels.size()]);
+    for (Row* r : targets) {
+      r->host.push_back(f.hostMs);
+      r->whole += f.wholeMs;
+      if (settled) {
+        r->allocations += f.allocations;
+        r->worstAllocations = std::max(r->worstAllocations, f.allocations);
+        ++r->counted;
+      }
+    }
+  }
+  for (Row& r : rows) printRow(r);
+  printRow(all);
+}
