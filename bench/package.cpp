@@ -1,5 +1,6 @@
 // Loading every asset of a package of about 10 MB through loadFromPackage, against plain zlib
-// inflation of the same streams from memory; the third benchmark reports their ratio.
+// inflation of the same streams from memory; the ratio benchmarks report ours over plain, for the
+// whole package and for the first reads after opening it (the music alone, the small streams).
 // Relies on a scratch package built once per process from generated assets.
 #include "resources/package.h"
 
@@ -147,5 +148,46 @@ void BM_PackageOverPlainInflateRatio(benchmark::State& state) {
   state.counters["ratio"] = package / plain;
 }
 BENCHMARK(BM_PackageOverPlainInflateRatio)->Unit(benchmark::kMillisecond);
+
+// Seconds of loading the assets that `pick` takes right after the package is opened, as a fresh
+// process does, and of one-shot uncompress of the same streams into fresh buffers.
+template <typename Pick>
+void firstReads(Pick pick, double* package, double* plain) {
+  releasePackage();
+  openPackage("bench.quon");
+  auto start = std::chrono::steady_clock::now();
+  std::size_t total = 0;
+  for (const Asset& a : benchPackage().assets())
+    if (pick(a)) total += loadFromPackage(a.name)->buffer().size();
+  auto middle = std::chrono::steady_clock::now();
+  for (const Asset& a : benchPackage().assets()) {
+    if (!pick(a)) continue;
+    kit::Buffer out(a.size);
+    uLongf length = out.size();
+    uncompress(out.data(), &length, a.packed.data(), a.packed.size());
+    total += length;
+  }
+  auto end = std::chrono::steady_clock::now();
+  benchmark::DoNotOptimize(total);
+  *package += std::chrono::duration<double>(middle - start).count();
+  *plain += std::chrono::duration<double>(end - middle).count();
+}
+
+void BM_FirstReadOfTheMusicOverPlainRatio(benchmark::State& state) {
+  benchPackage();
+  double package = 0, plain = 0;
+  for (auto _ : state)
+    firstReads([](const Asset& a) { return a.size > 1000000; }, &package, &plain);
+  state.counters["ratio"] = package / plain;
+}
+BENCHMARK(BM_FirstReadOfTheMusicOverPlainRatio)->Unit(benchmark::kMillisecond);
+
+void BM_FirstReadOfSmallStreamsOverPlainRatio(benchmark::State& state) {
+  benchPackage();
+  double package = 0, plain = 0;
+  for (auto _ : state) firstReads([](const Asset& a) { return a.size < 10000; }, &package, &plain);
+  state.counters["ratio"] = package / plain;
+}
+BENCHMARK(BM_FirstReadOfSmallStreamsOverPlainRatio)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,7 +10,10 @@ namespace kit {
 
 namespace {
 
-constexpr std::size_t kInflateInputStep = 16384;
+// The input is handed to zlib in one piece (up to its 32-bit counts).
+constexpr std::size_t kInflateInputStep = std::size_t(1) << 30;
+// Streams from this size on inflate into their own result.
+constexpr std::size_t kDirectInflateBytes = 256 * 1024;
 
 std::string zlibMessage(const z_stream& z, int code) {
   if (z.msg) return z.msg;
@@ -38,26 +41,25 @@ Buffer compressBuffer(const Buffer& bytes, int level) {
   return packed;
 }
 
-Buffer decompressBuffer(const Buffer& stream) {
+namespace {
+
+// Inflates the whole of `stream` into `out` from its start, doubling `out` whenever it fills;
+// gives the inflated length. `out` must not be empty.
+std::size_t inflateInto(const Buffer& stream, Buffer& out) {
   z_stream z{};
   if (inflateInit(&z) != Z_OK) throw CompressionError("Inflate failed: cannot start zlib");
-
-  // Inflation runs in a scratch buffer kept between calls, so the result is allocated once at
-  // its exact length instead of being zero-filled, grown and shrunk for every asset.
-  thread_local Buffer scratch;
-  if (scratch.size() < 16384) scratch.resize(16384);
   std::size_t fed = 0;
   int code = Z_OK;
   while (code != Z_STREAM_END) {
     if (z.avail_in == 0 && fed < stream.size()) {
-      std::size_t step = std::min(kInflateInputStep, stream.size() - fed);
+      std::size_t step = std::min<std::size_t>(kInflateInputStep, stream.size() - fed);
       z.next_in = const_cast<Bytef*>(stream.data() + fed);
       z.avail_in = static_cast<uInt>(step);
       fed += step;
     }
-    if (z.total_out == scratch.size()) scratch.resize(scratch.size() + scratch.size() / 2);
-    z.next_out = scratch.data() + z.total_out;
-    z.avail_out = static_cast<uInt>(std::min<std::size_t>(scratch.size() - z.total_out, 1u << 30));
+    if (z.total_out == out.size()) out.resize(out.size() * 2);
+    z.next_out = out.data() + z.total_out;
+    z.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - z.total_out, 1u << 30));
     code = inflate(&z, Z_NO_FLUSH);
     if (code == Z_BUF_ERROR && z.avail_in == 0 && fed == stream.size()) {
       inflateEnd(&z);
@@ -74,6 +76,25 @@ Buffer decompressBuffer(const Buffer& stream) {
   std::size_t length = z.total_out;
   inflateEnd(&z);
   if (trailing) throw CompressionError("Inflate failed: stray bytes after the zlib stream");
+  return length;
+}
+
+}  // namespace
+
+Buffer decompressBuffer(const Buffer& stream) {
+  // A big stream (the music, which hardly packs) inflates straight into its result, sized once
+  // from the stream: no scratch to grow and no copy of megabytes.
+  if (stream.size() >= kDirectInflateBytes) {
+    Buffer out(stream.size() + stream.size() / 8 + 65536);
+    out.resize(inflateInto(stream, out));
+    return out;
+  }
+  // Small streams run in a scratch buffer kept between calls, so the result is allocated once at
+  // its exact length instead of being zero-filled, grown and shrunk for every asset.
+  thread_local Buffer scratch;
+  const std::size_t guess = std::max<std::size_t>(16384, 4 * stream.size());
+  if (scratch.size() < guess) scratch.resize(guess);
+  const std::size_t length = inflateInto(stream, scratch);
   return Buffer(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(length));
 }
 

@@ -38,12 +38,22 @@ Decoder openDecoder() {
   return decoder;
 }
 
+// Room for the whole stream once its format is known: mpg123's estimate of its length from the
+// file size and the first frames, and a second more, so that the samples are not grown and
+// copied again and again as they decode.
+void reserveForLength(mpg123_handle* mh, Pcm& pcm) {
+  const off_t length = mpg123_length(mh);
+  if (length <= 0) return;
+  pcm.samples.reserve(std::size_t(length + pcm.rate) * std::size_t(pcm.channels));
+}
+
 }  // namespace
 
 int decodeMp3(const std::uint8_t* data, std::size_t size, Pcm& pcm) {
   Decoder decoder = openDecoder();
   if (!decoder) return kErrorMemory;
   mpg123_handle* mh = decoder.get();
+  mpg123_set_filesize(mh, static_cast<off_t>(size));
   pcm = Pcm{};
   try {
     std::vector<unsigned char> chunk(kReadBytes);
@@ -63,6 +73,7 @@ int decodeMp3(const std::uint8_t* data, std::size_t size, Pcm& pcm) {
         if (pcm.channels && (rate != pcm.rate || channels != pcm.channels)) break;
         pcm.rate = static_cast<int>(rate);
         pcm.channels = channels;
+        reserveForLength(mh, pcm);
       } else if (result == MPG123_NEED_MORE) {
         if (fed == size) break;
         std::size_t step = std::min(kFeedBytes, size - fed);
@@ -81,7 +92,9 @@ int decodeMp3(const std::uint8_t* data, std::size_t size, Pcm& pcm) {
     pcm = Pcm{};
     return kErrorFormat;
   }
-  pcm.samples.shrink_to_fit();
+  // Only a stream far shorter than its estimate gives back its room (a copy of every sample).
+  if (pcm.samples.capacity() > pcm.samples.size() + pcm.samples.size() / 8)
+    pcm.samples.shrink_to_fit();
   return kOk;
 }
 
