@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -95,7 +96,8 @@ TEST(QuonFramesTest, BadArgumentsAreNamedAndGiveUsageStatus) {
       {"--size 96by54", "\"96by54\""},  {"--times 1,x", "\"1,x\""},
       {"--times nan", "\"nan\""},       {"--times 2,inf", "\"2,inf\""},
       {"--times -INF", "\"-INF\""},     {"--frobnicate", "\"--frobnicate\""},
-      {"--out", "--out needs a value"},
+      {"--out", "--out needs a value"}, {"--profile 0", "\"0\""},
+      {"--profile fast", "\"fast\""},
   };
   fs::path folder = makeTempDir();
   ASSERT_FALSE(folder.empty());
@@ -107,5 +109,35 @@ TEST(QuonFramesTest, BadArgumentsAreNamedAndGiveUsageStatus) {
     EXPECT_NE(text.str().find(named), std::string::npos) << arguments << ": " << text.str();
     EXPECT_NE(text.str().find("usage: quon-frames"), std::string::npos) << arguments;
   }
+  fs::remove_all(folder);
+}
+
+// A profile at one frame every 20 s of show time: 13 frames from 0 to 240 s, each counted once in
+// the whole show's row and once in the row of the scene that drew it, with the start-up time.
+TEST(QuonFramesTest, ProfilePrintsEveryFrameUnderItsScene) {
+  fs::path folder = makeTempDir();
+  ASSERT_FALSE(folder.empty());
+  const fs::path table = folder / "profile.txt";
+  ASSERT_EQ(runFrames("--size 96x54 --no-aa --profile 0.05 >'" + table.string() + "'"), 0);
+  std::ifstream in(table);
+  std::string line;
+  bool startUp = false;
+  int sceneFrames = 0, wholeFrames = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("setup start to first frame: ", 0) == 0) startUp = true;
+    std::istringstream fields(line);
+    std::string name;
+    fields >> name;
+    if (name.rfind("draw", 0) != 0 && name != "whole") continue;
+    if (name == "whole") fields >> name;
+    // Scene codes are a second word of the scene's name.
+    std::string frames;
+    fields >> frames;
+    if (!std::isdigit(static_cast<unsigned char>(frames[0]))) fields >> frames;
+    (name == "show" ? wholeFrames : sceneFrames) += std::atoi(frames.c_str());
+  }
+  EXPECT_TRUE(startUp);
+  EXPECT_EQ(wholeFrames, 13);
+  EXPECT_EQ(sceneFrames, 13);
   fs::remove_all(folder);
 }
