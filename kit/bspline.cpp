@@ -26,8 +26,18 @@ glm::vec3 deBoor(const glm::vec3* controls, const float* knots, int p, int k, fl
 
 }  // namespace
 
-BSpline3f::BSpline3f(const std::vector<glm::vec3>& points, int degree, bool loop, bool open)
-    : points_(points), loop_(loop), open_(open && !loop) {
+BSpline3f::BSpline3f(const std::vector<glm::vec3>& points, int degree, bool loop, bool open) {
+  reset(points, degree, loop, open);
+}
+
+void BSpline3f::reset(const std::vector<glm::vec3>& points, int degree, bool loop, bool open) {
+  points_ = points;
+  loop_ = loop;
+  open_ = open && !loop;
+  degree_ = 0;
+  controls_.clear();
+  knots_.clear();
+  derivatives_.clear();
   const int n = static_cast<int>(points.size());
   if (n == 0) return;
   const int p = std::clamp(degree, 1, kMaxDegree);

@@ -21,6 +21,9 @@ class BSpline3f {
  public:
   BSpline3f() = default;
   BSpline3f(const std::vector<glm::vec3>& points, int degree, bool loop, bool open);
+  // Makes this the curve the constructor would make, keeping the storage it already has (a
+  // curve rebuilt every frame allocates nothing once its size has been seen).
+  void reset(const std::vector<glm::vec3>& points, int degree, bool loop, bool open);
 
   glm::vec3 getPosition(float t) const;
   glm::vec3 getDerivative(float t) const;

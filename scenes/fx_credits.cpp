@@ -46,6 +46,8 @@ kit::CameraPersp creditsCamera;
 
 // Kept between frames so that a frame allocates only when a name grows.
 std::vector<CreditsLetter> frameLetters;
+// The profile and control points of the frame's tubes, kept so that posing allocates nothing.
+std::vector<glm::vec3> tubeProfile, tubeControls;
 int frameTubes = 0;
 
 bool isGlyph(char ch) {
@@ -165,7 +167,7 @@ void poseCredits(const char* name, const CreditsPose& pose, std::vector<CreditsL
   if (m < 2 || pose.loftSubd < 3 || !creditsPerlin) return;
   const int n = std::min(int(std::strlen(name)), kMaxCharacters);
 
-  std::vector<glm::vec3> profile;
+  std::vector<glm::vec3>& profile = tubeProfile;
   buildCircleProfile(profile, pose.loftRadius);
   // The same seed every frame: a name keeps its twist from start to end.
   kit::Rand rand(creditSeed(pose.creditIndex));
@@ -182,7 +184,8 @@ void poseCredits(const char* name, const CreditsPose& pose, std::vector<CreditsL
   }
   const float halfWidth = x / 2.0f;
 
-  std::vector<glm::vec3> controls(m);
+  std::vector<glm::vec3>& controls = tubeControls;
+  controls.resize(std::size_t(m));
   for (int k = 0; k < n; ++k) {
     const float angle1 = draw() * 2.0f * kPi - kPi;
     const float angle2 = draw() * 2.0f * kTwoPi - kTwoPi;
@@ -194,7 +197,7 @@ void poseCredits(const char* name, const CreditsPose& pose, std::vector<CreditsL
       tentacleControls(controls, base, t, angle1, angle2, pose);
       SplineTube& tube = tentacleTubes[t];
       tube.profile = profile;
-      tube.spline = kit::BSpline3f(controls, 3, false, true);
+      tube.spline.reset(controls, 3, false, true);
       tube.segments = pose.loftSubd;
       tube.sampleSpline();
       tube.buildFrames();
