@@ -24,15 +24,11 @@ std::int32_t ParamFloat::getInt() const {
 // No tweak panel exists on this platform, so there is nothing to add the value to.
 void ParamFloat::addToInterface(InterfacePanel*, const std::string&) {}
 
-namespace {
-
-using kit::JsonTree;
-
-void readParameters(const std::string& assetName,
+void readParameters(const kit::JsonTree& root, const std::string& sourceName,
                     std::map<std::string, std::unique_ptr<Param>, std::less<>>& parameters) {
-  JsonTree root(loadFromPackage(assetName));
+  using kit::JsonTree;
   if (root.getNodeType() != JsonTree::NodeType::Object)
-    throw JsonTree::ExcJsonParserError(assetName + " is not a JSON object of parameters");
+    throw JsonTree::ExcJsonParserError(sourceName + " is not a JSON object of parameters");
   for (const JsonTree& member : root.getChildren()) {
     if (parameters.count(member.getKey())) throw "Duplicate parameter";
     const JsonTree& value = member.getChild("value", JsonTree::Case::Insensitive);
@@ -43,13 +39,11 @@ void readParameters(const std::string& assetName,
   }
 }
 
-}  // namespace
-
 ParamSet::ParamSet(const std::string& name) : name_(name) {
   paramSets.push_back(this);
   // A set that fails to load never reaches its destructor, so it leaves the list here.
   try {
-    readParameters(name_, parameters_);
+    readParameters(kit::JsonTree(loadFromPackage(name_)), name_, parameters_);
   } catch (...) {
     paramSets.remove(this);
     throw;

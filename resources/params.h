@@ -64,5 +64,14 @@ class ParamSet {
   std::map<std::string, std::unique_ptr<Param>, std::less<>> parameters_;
 };
 
+namespace kit {
+class JsonTree;
+}
+
+// What ParamSet's constructor does with its asset's tree, with the same errors (`sourceName` names
+// the asset in them); adds to `parameters`.
+void readParameters(const kit::JsonTree& root, const std::string& sourceName,
+                    std::map<std::string, std::unique_ptr<Param>, std::less<>>& parameters);
+
 // Every live parameter set, in order of creation.
 extern std::list<ParamSet*> paramSets;
