@@ -113,6 +113,8 @@ void VoxelGrid::addBall(const glm::vec3& center, const glm::vec3& radii) {
   ballSpan(center.x, radii.x, nx, x0, x1);
   ballSpan(center.y, radii.y, ny, y0, y1);
   ballSpan(center.z, radii.z, nz, z0, z1);
+  // An empty span on one axis (an empty grid, say) leaves no row to take the address of.
+  if (x0 >= x1 || y0 >= y1 || z0 >= z1) return;
   const float kx = 1.0f / (radii.x * radii.x);
   const float ky = 1.0f / (radii.y * radii.y);
   const float kz = 1.0f / (radii.z * radii.z);

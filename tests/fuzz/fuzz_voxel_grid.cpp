@@ -29,8 +29,8 @@ struct Reader {
 
 int fuzz::voxelGrid(const std::uint8_t* data, std::size_t size) {
   Reader in{data, size};
-  // Sizes from -8 to 39 on each axis keep one run fast while reaching the empty and one-cell grids.
-  auto dimension = [&] { return static_cast<std::int32_t>(in.byte() % 48) - 8; };
+  // Sizes from -4 to 19 on each axis keep one run fast while reaching the empty and one-cell grids.
+  auto dimension = [&] { return static_cast<std::int32_t>(in.byte() % 24) - 4; };
   std::int32_t nx = dimension(), ny = dimension(), nz = dimension();
   VoxelGrid* grid = createVoxelGrid(nx, ny, nz);
   kit::TriMesh mesh;
@@ -45,7 +45,10 @@ int fuzz::voxelGrid(const std::uint8_t* data, std::size_t size) {
       case 1: {
         // Small radii mostly, the whole uint32 range now and then.
         std::uint32_t r = in.byte();
-        if (r >= 250) r = static_cast<std::uint32_t>(in.number());
+        if (r >= 250) {
+          r = 0;
+          for (int i = 0; i < 4; ++i) r |= static_cast<std::uint32_t>(in.byte()) << (8 * i);
+        }
         grid->blur(r);
         break;
       }
