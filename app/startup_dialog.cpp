@@ -3,6 +3,7 @@
 #include "app/startup_dialog.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "app/startup_choices.h"
 
@@ -50,7 +51,9 @@ int onDialogClose(Dialog& dialog, int id) {
     startupFullScreen = isChecked(dialog, kFullScreenBox);
     const int index = listSelection(dialog, kResolutionList);
     // The list always has a selection; a lost one falls back to the preset entry.
-    startupResolution = kResolutions[index >= 0 && index < 5 ? index : kPreselected];
+    startupResolution = kResolutions[index >= 0 && index < static_cast<int>(std::size(kResolutions))
+                                         ? index
+                                         : kPreselected];
   }
   endDialog(dialog, id);
   return 0;
