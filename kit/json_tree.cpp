@@ -44,6 +44,29 @@ std::string valueText(const Json::Value& value) {
   }
 }
 
+// jsoncpp's report of the first fault on one line: "* Line 1, Column 24\n  Missing '}'..." becomes
+// "line 1, column 24: Missing '}'...", so that a log line holds it whole.
+std::string firstError(const std::string& errors) {
+  std::string out;
+  std::size_t start = 0;
+  for (int lineNo = 0; lineNo < 2 && start < errors.size(); ++lineNo) {
+    std::size_t end = errors.find('\n', start);
+    if (end == std::string::npos) end = errors.size();
+    std::string line = errors.substr(start, end - start);
+    start = end + 1;
+    std::size_t first = line.find_first_not_of(" *");
+    if (first == std::string::npos) continue;
+    line = line.substr(first);
+    if (!out.empty()) out += ": ";
+    out += line;
+  }
+  for (const char* word : {"Line ", "Column "}) {
+    std::size_t at = out.find(word);
+    if (at != std::string::npos) out[at] = static_cast<char>(out[at] - 'A' + 'a');
+  }
+  return out;
+}
+
 }  // namespace
 
 // jsoncpp keeps object members in a sorted map and drops repeated names, so it only checks the
@@ -62,7 +85,8 @@ class JsonTreeBuilder {
     Json::Value checked;
     std::string errors;
     if (!reader_->parse(text_.data(), text_.data() + text_.size(), &checked, &errors))
-      throw JsonTree::ExcJsonParserError("JSON parse error in " + name_ + ": " + errors);
+      throw JsonTree::ExcJsonParserError("JSON parse error in " + name_ + ": " +
+                                         firstError(errors));
     if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
     JsonTree root;
     readNode(root);

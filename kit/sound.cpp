@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+#include "kit/alsa_quiet.h"
 #include "kit/sound_pcm.h"
 
 namespace kit::sound {
@@ -162,6 +163,8 @@ void closeDevice() {
 bool init(int device, int frequency) {
   if (output.device) return fail(kErrorAlready);
   if (frequency <= 0 || device == 0 || device < kDefaultDevice) return fail(kErrorDevice);
+  // Without a card alsa-lib reports each failed probe itself; errorCode() already tells it.
+  silenceAlsaErrors();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(kErrorDriver);
   const char* name = nullptr;
   if (device > 0) {

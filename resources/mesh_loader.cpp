@@ -25,7 +25,12 @@ void loadMesh(const std::string& name, kit::TriMesh& mesh) {
     // First run with a new model: convert its OBJ once; from then on the package serves the mesh.
     kit::TriMesh converted;
     kit::DataSourceRef obj = loadAssetFromDisk(objName);
-    kit::loadObj(obj->buffer(), converted, kit::ObjOptions{});
+    try {
+      kit::loadObj(obj->buffer(), converted, kit::ObjOptions{});
+    } catch (const kit::ObjLoadExc& e) {
+      // The loader sees only bytes; the report names the file it came from.
+      throw kit::ObjLoadExc(objName + ": " + e.what());
+    }
     kit::writeMeshFile(converted, kit::firstAssetDirectory() / meshName);
     data = loadFromPackage(meshName);
   }

@@ -152,7 +152,7 @@ kit::DataSourceRef addToPackage(const std::string& assetName) {
   kit::DataSourceRef data = loadAssetFromDisk(assetName);
   if (isScript(assetName)) {
     const kit::Buffer& source = data->buffer();
-    kit::Buffer bytecode = compileScript(source);
+    kit::Buffer bytecode = compileScript(source, assetName);
     // A script that does not compile (its error is logged) is not stored: the package keeps
     // what it held, and the next run tries the loose file again.
     if (bytecode.empty()) return kit::DataSource::fromBuffer(std::move(bytecode));
@@ -160,7 +160,13 @@ kit::DataSourceRef addToPackage(const std::string& assetName) {
                    << " bytes" << std::endl;
     data = kit::DataSource::fromBuffer(std::move(bytecode));
   }
-  if (canWrite()) storeStream(assetName, data->buffer(), looseTime);
+  if (canWrite()) {
+    storeStream(assetName, data->buffer(), looseTime);
+  } else if (packageStorage) {
+    // A package on a read-only medium still serves its streams; edits are used but not kept.
+    kit::console() << "Package error: " << assetName << " is not stored: the package is read-only"
+                   << std::endl;
+  }
   return data;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "kit/console.h"
 #include "kit/json_tree.h"
 #include "resources/package.h"
 
@@ -30,7 +31,12 @@ void readParameters(const kit::JsonTree& root, const std::string& sourceName,
   if (root.getNodeType() != JsonTree::NodeType::Object)
     throw JsonTree::ExcJsonParserError(sourceName + " is not a JSON object of parameters");
   for (const JsonTree& member : root.getChildren()) {
-    if (parameters.count(member.getKey())) throw "Duplicate parameter";
+    if (parameters.count(member.getKey())) {
+      // The thrown text names neither, so the file and the name go to the log first.
+      kit::console() << "Parameter error: " << sourceName << " gives \"" << member.getKey()
+                     << "\" twice" << std::endl;
+      throw "Duplicate parameter";
+    }
     const JsonTree& value = member.getChild("value", JsonTree::Case::Insensitive);
     auto param = std::make_unique<ParamFloat>(boost::lexical_cast<float>(value.getValue()));
     if (member.hasChild("opts", JsonTree::Case::Insensitive))

@@ -13,7 +13,21 @@ int bytecodeWriter(lua_State*, const void* bytes, std::size_t count, void* bytec
   return 0;
 }
 
-kit::Buffer compileScript(const kit::Buffer& source) {
+namespace {
+
+// The bytecode keeps the empty chunk name, so the library's message starts with `[string ""]`;
+// the log says which file that is.
+std::string namedMessage(const char* message, const std::string& sourceName) {
+  std::string text = message ? message : "(no message)";
+  const std::string anonymous = "[string \"\"]";
+  if (!sourceName.empty() && text.compare(0, anonymous.size(), anonymous) == 0)
+    text.replace(0, anonymous.size(), sourceName);
+  return text;
+}
+
+}  // namespace
+
+kit::Buffer compileScript(const kit::Buffer& source, const std::string& sourceName) {
   lua_State* state = luaL_newstate();
   if (!state) {
     kit::console() << "Script compile error: cannot create a Lua state" << std::endl;
@@ -22,8 +36,8 @@ kit::Buffer compileScript(const kit::Buffer& source) {
   kit::Buffer bytecode;
   if (luaL_loadbuffer(state, reinterpret_cast<const char*>(source.data()), source.size(), "") !=
       0) {
-    const char* message = lua_tostring(state, -1);
-    kit::console() << "Script compile error: " << (message ? message : "(no message)") << std::endl;
+    kit::console() << "Script compile error: " << namedMessage(lua_tostring(state, -1), sourceName)
+                   << std::endl;
   } else {
     bytecode.reserve(source.size());
     lua_dump(state, bytecodeWriter, &bytecode);

@@ -44,6 +44,20 @@ bool tryOpen(const Settings& settings, int samplesPerPixel) {
   return false;
 }
 
+// Shaders need OpenGL 2.0 and the render targets framebuffer objects; a context without them
+// would fail at the first such call, so it is refused here with the driver's own description.
+bool contextIsUsable() {
+  const int version = epoxy_gl_version();
+  const bool framebuffers = version >= 30 || epoxy_has_gl_extension("GL_ARB_framebuffer_object") ||
+                            epoxy_has_gl_extension("GL_EXT_framebuffer_object");
+  if (version >= 20 && framebuffers) return true;
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  console() << "Window error: OpenGL 2.0 with framebuffer objects is needed; the driver offers "
+            << version / 10 << "." << version % 10 << " (" << (renderer ? renderer : "unknown")
+            << ")" << std::endl;
+  return false;
+}
+
 }  // namespace
 
 bool open(const Settings& settings) {
@@ -69,6 +83,10 @@ bool open(const Settings& settings) {
     return false;
   }
   SDL_GL_MakeCurrent(sdlWindow, context);
+  if (!contextIsUsable()) {
+    close();
+    return false;
+  }
   // The loop paces itself; the swap waiting for the display's refresh only keeps it tear-free.
   SDL_GL_SetSwapInterval(1);
   applyCursor();

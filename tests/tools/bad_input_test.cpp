@@ -1,0 +1,265 @@
+// Bad input as a user meets it: the real frame runner on broken assets, packages, sound and GL,
+// with the exact lines it prints and its exit status (the README's troubleshooting table).
+// Relies on build/quon-frames, the repository's assets, kit::storage and setpriv when root.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/storage/storage.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ShowRun {
+  int status = -1;
+  std::vector<std::string> lines;  // every non-empty output line but the package's upkeep
+  std::string text;                // everything, for failure messages
+};
+
+// Runs quon-frames in `folder` at show time 0 on SDL's dummy sound driver, with `environment`
+// (VAR=value words, which may name another driver) and `prefix` (a command to run it under).
+// "Compiled: " and "Compressed: " lines are the package filling itself, which a fresh folder
+// always does; they are left out of `lines`.
+ShowRun runFrames(const fs::path& folder, const std::string& environment = "",
+                  const std::string& prefix = "") {
+  ShowRun run;
+  run.text = testsupport::runCommand("cd '" + folder.string() + "' && " + prefix +
+                                         " env SDL_AUDIODRIVER=dummy " + environment +
+                                         " '" QUON_BINARY_DIR
+                                         "/quon-frames' --size 96x54 --no-aa --times 0 "
+                                         "--out frames 2>&1",
+                                     &run.status);
+  std::istringstream in(run.text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line.rfind("Compiled: ", 0) == 0 || line.rfind("Compressed: ", 0) == 0)
+      continue;
+    run.lines.push_back(line);
+  }
+  return run;
+}
+
+// A scratch folder whose assets/ holds `files`, found before the repository's own assets.
+void writeAssets(const fs::path& folder, const std::map<std::string, std::string>& files) {
+  fs::create_directories(folder / "assets");
+  for (const auto& [name, text] : files) testsupport::writeFile(folder / "assets" / name, text);
+}
+
+// The run printed exactly these lines (each a regular expression), and then, when `more` is
+// set, anything further (a compiler's own log).
+void expectLines(const ShowRun& run, const std::vector<std::string>& expected, bool more = false) {
+  if (more ? run.lines.size() < expected.size() : run.lines.size() != expected.size()) {
+    ADD_FAILURE() << "printed " << run.lines.size() << " lines, want " << expected.size() << ":\n"
+                  << run.text;
+    return;
+  }
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_TRUE(std::regex_match(run.lines[i], std::regex(expected[i])))
+        << "line " << i << ": " << run.lines[i] << "\nwant: " << expected[i];
+}
+
+std::string quoted(const std::string& text) {
+  return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+}
+
+const std::string kLoading = quoted("Error: Sorry, there was some problem loading the demo.  :/");
+
+struct Case {
+  const char* what;
+  std::map<std::string, std::string> files;
+  std::vector<std::string> lines;
+  int status;
+  bool more = false;
+};
+
+void runCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir folder{"bad-input"};
+    writeAssets(folder.path(), c.files);
+    ShowRun run = runFrames(folder.path());
+    EXPECT_EQ(run.status, c.status) << run.text;
+    expectLines(run, c.lines, c.more);
+  }
+}
+
+}  // namespace
+
+TEST(BadInputTest, SetupFailuresShowTheirMessageAndExitOne) {
+  const char* brokenMeshTimeline = "local m = mesh:new('brokenMesh')\nfunction draw(t) end\n";
+  runCases({
+      {"bad JSON",
+       {{"fxRoom1.params", "{ \"a\": { \"value\": 1 }, "}},
+       {kLoading, quoted("Loading error: JSON parse error in fxRoom1.params: line 1, column 24: "
+                         "Missing '}' or object member name")},
+       1},
+      {"duplicate parameter",
+       {{"fxRoom1.params", R"({ "a": { "value": 1 }, "a": { "value": 2 } })"}},
+       {quoted("Parameter error: fxRoom1.params gives \"a\" twice"), kLoading,
+        "Loading error: Duplicate parameter"},
+       1},
+      {"missing asset",
+       {{"demo.s", "local m = mesh:new('noSuchMesh')\nfunction draw(t) end\n"}},
+       {kLoading, "Loading error: Asset not found: noSuchMesh\\.obj"},
+       1},
+      {"malformed OBJ",
+       {{"demo.s", brokenMeshTimeline}, {"brokenMesh.obj", "v 0 0 0\nv 1 0 0\nf 1 2 9\n"}},
+       {kLoading, "Loading error: brokenMesh\\.obj: OBJ line 3: face refers to position 9 of 2"},
+       1},
+      {"shader that does not compile",
+       {{"postBlur21.frag", "this is not GLSL\n"}},
+       {quoted("Error: Sorry, there was some problem creating shaders.  :/"), "FRAGMENT: .+"},
+       1,
+       true},
+  });
+}
+
+TEST(BadInputTest, ScriptFailuresAreLoggedAndAFailedCallEndsTheShow) {
+  runCases({
+      // A script that does not compile has no definitions, so the first call finds none.
+      {"syntax error",
+       {{"demo.s", "function draw( end\n"}},
+       {quoted("Script compile error: demo.s:1: <name> or '...' expected near 'end'"),
+        "Script error: attempt to call a nil value"},
+       1},
+      {"error in the top-level code",
+       {{"demo.s", "function draw(t) end\nerror('boom')\n"}},
+       {quoted("Script demo.s error: [string \"\"]:2: boom")},
+       0},
+      {"error in a called function",
+       {{"demo.s", "function draw(t)\n  local x = nil\n  x.y = 1\nend\n"}},
+       {quoted("Script error: [string \"\"]:3: attempt to index local 'x' (a nil value)"),
+        quoted("[string \"\"](3): ?")},
+       1},
+      {"host failure inside a call",
+       {{"demo.s", "function draw(t) m = mesh:new('noSuchMesh') end\n"}},
+       {"Application error: Asset not found: noSuchMesh\\.obj"},
+       1},
+  });
+}
+
+// Each leaves the package file as it was, and the show plays from the loose files.
+TEST(BadInputTest, PackagesThatCannotServeFallBackToLooseFiles) {
+  {
+    SCOPED_TRACE("damaged package");
+    testsupport::TempDir folder{"bad-input"};
+    const fs::path package = folder / "tidal-embers.quon";
+    testsupport::writeFile(package, testsupport::randomBytes(3000, 7));
+    const kit::Buffer before = testsupport::readFile(package);
+    ShowRun run = runFrames(folder.path());
+    EXPECT_EQ(run.status, 0) << run.text;
+    expectLines(run, {"Package error: " + quoted(package.string()) +
+                      ": not a compound file; reading loose files"});
+    EXPECT_EQ(testsupport::readFile(package), before);
+  }
+  {
+    SCOPED_TRACE("package locked by another process");
+    testsupport::TempDir folder{"bad-input"};
+    const fs::path package = folder / "tidal-embers.quon";
+    kit::storage::Storage::create(package)->createStream(u"demo.s")->write("x", 1);
+    auto holder = kit::storage::Storage::open(package);
+    ShowRun run = runFrames(folder.path());
+    EXPECT_EQ(run.status, 0) << run.text;
+    expectLines(run, {"Package error: " + quoted(package.string()) +
+                      " is locked by another process; reading loose files"});
+  }
+  {
+    SCOPED_TRACE("stream that does not inflate");
+    testsupport::TempDir folder{"bad-input"};
+    kit::storage::Storage::create(folder / "tidal-embers.quon")
+        ->createStream(u"fxRoom1.params")
+        ->write("junk!", 5);
+    ShowRun run = runFrames(folder.path());
+    EXPECT_EQ(run.status, 0) << run.text;
+    // Served from the loose file and stored again whole.
+    expectLines(run, {"Package error: fxRoom1\\.params is damaged in the package \\(.+\\)"});
+    ShowRun again = runFrames(folder.path());
+    EXPECT_EQ(again.status, 0) << again.text;
+    expectLines(again, {});
+  }
+}
+
+// A package the user may not write (here: a file mode the run's user cannot write through)
+// serves its streams; a newer loose file is used in the run but not stored.
+TEST(BadInputTest, ReadOnlyPackageServesEditsWithoutStoringThem) {
+  testsupport::TempDir folder{"bad-input"};
+  fs::create_directories(folder / "assets");
+  ASSERT_EQ(runFrames(folder.path()).status, 0);  // fills a package in assets/
+  const fs::path package = folder / "assets" / "tidal-embers.quon";
+  ASSERT_TRUE(fs::exists(package));
+  testsupport::writeFile(folder / "assets" / "demo.s",
+                         testsupport::readFile(QUON_SOURCE_DIR "/assets/demo.s"));
+  fs::permissions(package, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  // Root writes through any file mode, so the run drops to an unprivileged user.
+  std::string prefix;
+  if (geteuid() == 0) {
+    fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read |
+                                       fs::perms::others_exec);
+    fs::remove_all(folder / "frames");  // the first run's frame is root's
+    fs::create_directories(folder / "frames");
+    fs::permissions(folder / "frames", fs::perms::all);
+    prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+  }
+  const kit::Buffer before = testsupport::readFile(package);
+  ShowRun run =
+      runFrames(folder.path(), "HOME=/nonexistent MESA_SHADER_CACHE_DISABLE=true", prefix);
+  EXPECT_EQ(run.status, 0) << run.text;
+  expectLines(run, {"Package updating demo\\.s\\([0-9]+ vs [0-9]+\\)",
+                    quoted("Package error: demo.s is not stored: the package is read-only")});
+  EXPECT_EQ(testsupport::readFile(package), before);
+}
+
+// Without a card only the sound layer's one line shows (alsa-lib's own reports are dropped); a
+// file that is no MP3 is refused the same way. The show plays silent on its own clock.
+TEST(BadInputTest, WithoutASoundCardOrWithBadMusicTheShowPlaysSilent) {
+  {
+    SCOPED_TRACE("no sound card");
+    testsupport::TempDir folder{"bad-input"};
+    fs::create_directories(folder / "assets");
+    testsupport::writeFile(folder / "no-cards.conf", "");
+    const std::string noCard =
+        "SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH='" + (folder / "no-cards.conf").string() + "'";
+    ASSERT_EQ(runFrames(folder.path(), noCard).status, 0);  // fills a package in assets/
+    // Filled, the package gives nothing more to say: the output is the one line, whole.
+    ShowRun run = runFrames(folder.path(), noCard);
+    EXPECT_EQ(run.status, 0) << run.text;
+    EXPECT_EQ(run.text, "BASS error 2\n");
+  }
+  {
+    SCOPED_TRACE("music that is no MP3");
+    testsupport::TempDir folder{"bad-input"};
+    writeAssets(folder.path(), {{"ashwren06.mp3", "not an mp3 at all\n"}});
+    ShowRun run = runFrames(folder.path(), "SDL_AUDIODRIVER=dummy");
+    EXPECT_EQ(run.status, 0) << run.text;
+    expectLines(run, {"BASS error 6"});
+    EXPECT_TRUE(fs::exists(folder / "frames" / "frame-0.00.png"));
+  }
+}
+
+TEST(BadInputTest, WithoutAUsableGlContextTheWindowErrorShowsAndExitsOne) {
+  const std::pair<const char*, const char*> cases[] = {
+      // glvnd finds no EGL driver at all.
+      {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json",
+       R"(Window error: no OpenGL window could be created \(.+\))"},
+      // A context that offers too little for shaders and render targets.
+      {"MESA_GL_VERSION_OVERRIDE=1.0",
+       R"(Window error: OpenGL 2\.0 with framebuffer objects is needed; the driver offers 1\.0 \(.+\))"},
+  };
+  for (const auto& [environment, line] : cases) {
+    SCOPED_TRACE(environment);
+    testsupport::TempDir folder{"bad-input"};
+    ShowRun run = runFrames(folder.path(), environment);
+    EXPECT_EQ(run.status, 1) << run.text;
+    expectLines(run, {line});
+    EXPECT_FALSE(fs::exists(folder / "frames" / "frame-0.00.png"));
+  }
+}
