@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -125,7 +126,9 @@ TEST_F(MusicTest, ClockGoesOnPastTheEndOfAShortStream) {
   ASSERT_EQ(getMusicTime(), end);
   advanceFallbackClock(11.0);
   EXPECT_NEAR(getMusicTime(), end, 1e-6);
-  EXPECT_NE(log_.str().find("Music ended early at "), std::string::npos) << log_.str();
+  EXPECT_TRUE(std::regex_search(
+      log_.str(), std::regex("(^|\n)Music ended early at [0-9.]+ s; the show goes on silent\n")))
+      << log_.str();
   advanceFallbackClock(13.5);
   EXPECT_NEAR(getMusicTime(), end + 2.5, 1e-4);
 

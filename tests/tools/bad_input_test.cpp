@@ -88,6 +88,8 @@ void runCases(const std::vector<Case>& cases) {
     ShowRun run = runFrames(folder.path());
     EXPECT_EQ(run.status, c.status) << run.text;
     expectLines(run, c.lines, c.more);
+    // A failed run ends before its first frame is drawn; one that goes on draws it.
+    EXPECT_EQ(fs::exists(folder / "frames" / "frame-0.00.png"), c.status == 0);
   }
 }
 
@@ -233,6 +235,7 @@ TEST(BadInputTest, WithoutASoundCardOrWithBadMusicTheShowPlaysSilent) {
     ShowRun run = runFrames(folder.path(), noCard);
     EXPECT_EQ(run.status, 0) << run.text;
     EXPECT_EQ(run.text, "BASS error 2\n");
+    EXPECT_TRUE(fs::exists(folder / "frames" / "frame-0.00.png"));
   }
   {
     SCOPED_TRACE("music that is no MP3");
