@@ -25,6 +25,18 @@ std::int32_t ParamFloat::getInt() const {
 // No tweak panel exists on this platform, so there is nothing to add the value to.
 void ParamFloat::addToInterface(InterfacePanel*, const std::string&) {}
 
+namespace {
+
+// What is thrown names neither the file nor the parameter (a plain text, the JSON tree's or
+// boost's own), so both go to the log first.
+void parameterError(const std::string& sourceName, const std::string& name,
+                    const std::string& what) {
+  kit::console() << "Parameter error: " << sourceName << " gives \"" << name << "\" " << what
+                 << std::endl;
+}
+
+}  // namespace
+
 void readParameters(const kit::JsonTree& root, const std::string& sourceName,
                     std::map<std::string, std::unique_ptr<Param>, std::less<>>& parameters) {
   using kit::JsonTree;
@@ -32,13 +44,21 @@ void readParameters(const kit::JsonTree& root, const std::string& sourceName,
     throw JsonTree::ExcJsonParserError(sourceName + " is not a JSON object of parameters");
   for (const JsonTree& member : root.getChildren()) {
     if (parameters.count(member.getKey())) {
-      // The thrown text names neither, so the file and the name go to the log first.
-      kit::console() << "Parameter error: " << sourceName << " gives \"" << member.getKey()
-                     << "\" twice" << std::endl;
+      parameterError(sourceName, member.getKey(), "twice");
       throw "Duplicate parameter";
     }
+    if (!member.hasChild("value", JsonTree::Case::Insensitive))
+      parameterError(sourceName, member.getKey(), "no \"value\"");
     const JsonTree& value = member.getChild("value", JsonTree::Case::Insensitive);
-    auto param = std::make_unique<ParamFloat>(boost::lexical_cast<float>(value.getValue()));
+    float number = 0.0f;
+    try {
+      number = boost::lexical_cast<float>(value.getValue());
+    } catch (const boost::bad_lexical_cast&) {
+      parameterError(sourceName, member.getKey(),
+                     "the value \"" + value.getValue() + "\", which is no number");
+      throw;
+    }
+    auto param = std::make_unique<ParamFloat>(number);
     if (member.hasChild("opts", JsonTree::Case::Insensitive))
       param->opts = member.getChild("opts", JsonTree::Case::Insensitive).getValue();
     parameters[member.getKey()] = std::move(param);

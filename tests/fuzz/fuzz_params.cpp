@@ -1,8 +1,10 @@
 // Fuzz target for the JSON tree and the parameter-set reader: any text parses or is refused with
 // the reader's documented errors, and every node of a parsed tree can be walked.
 #include <boost/lexical_cast.hpp>
+#include <sstream>
 #include <string_view>
 
+#include "kit/console.h"
 #include "kit/json_tree.h"
 #include "resources/params.h"
 #include "tests/fuzz/fuzz_harnesses.h"
@@ -18,6 +20,10 @@ std::size_t walk(const kit::JsonTree& node) {
 }  // namespace
 
 int fuzz::params(const std::uint8_t* data, std::size_t size) {
+  // The reader logs each refused parameter; a fuzzing run would be all log.
+  static std::ostringstream discarded;
+  discarded.str("");
+  kit::setConsoleStream(&discarded);
   std::string_view text(reinterpret_cast<const char*>(data), size);
   try {
     kit::JsonTree root = kit::JsonTree::parse(text, "fuzz.params");
@@ -30,5 +36,6 @@ int fuzz::params(const std::uint8_t* data, std::size_t size) {
   } catch (const boost::bad_lexical_cast&) {
   } catch (const char*) {
   }
+  kit::setConsoleStream(nullptr);
   return 0;
 }
