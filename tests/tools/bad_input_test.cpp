@@ -161,16 +161,25 @@ TEST(BadInputTest, ScriptFailuresAreLoggedAndAFailedCallEndsTheShow) {
 
 // Each leaves the package file as it was, and the show plays from the loose files.
 TEST(BadInputTest, PackagesThatCannotServeFallBackToLooseFiles) {
-  {
-    SCOPED_TRACE("damaged package");
+  // Not a compound file at all, and one cut short (an interrupted copy).
+  const std::pair<const char*, const char*> damages[] = {
+      {"random bytes", ": not a compound file; reading loose files"},
+      {"cut short", R"(: damaged compound file \(.+\); reading loose files)"}};
+  for (const auto& [damage, line] : damages) {
+    SCOPED_TRACE(damage);
     testsupport::TempDir folder{"bad-input"};
     const fs::path package = folder / "tidal-embers.quon";
-    testsupport::writeFile(package, testsupport::randomBytes(3000, 7));
+    if (damage == damages[0].first) {
+      testsupport::writeFile(package, testsupport::randomBytes(3000, 7));
+    } else {
+      kit::storage::Storage::create(package)->createStream(u"demo.s")->write(
+          testsupport::randomBytes(200000, 8).data(), 200000);
+      fs::resize_file(package, 4096);
+    }
     const kit::Buffer before = testsupport::readFile(package);
     ShowRun run = runFrames(folder.path());
     EXPECT_EQ(run.status, 0) << run.text;
-    expectLines(run, {"Package error: " + quoted(package.string()) +
-                      ": not a compound file; reading loose files"});
+    expectLines(run, {"Package error: " + quoted(package.string()) + line});
     EXPECT_EQ(testsupport::readFile(package), before);
   }
   {
@@ -208,8 +217,10 @@ TEST(BadInputTest, ReadOnlyPackageServesEditsWithoutStoringThem) {
   ASSERT_EQ(runFrames(folder.path()).status, 0);  // fills a package in assets/
   const fs::path package = folder / "assets" / "tidal-embers.quon";
   ASSERT_TRUE(fs::exists(package));
-  testsupport::writeFile(folder / "assets" / "demo.s",
-                         testsupport::readFile(QUON_SOURCE_DIR "/assets/demo.s"));
+  // The edit shows in the run: its new last line fails after the timeline's definitions.
+  kit::Buffer edited = testsupport::readFile(QUON_SOURCE_DIR "/assets/demo.s");
+  for (char c : std::string("\nerror('edited')\n")) edited.push_back(static_cast<std::uint8_t>(c));
+  testsupport::writeFile(folder / "assets" / "demo.s", edited);
   fs::permissions(package, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   // Root writes through any file mode, so the run drops to an unprivileged user.
   std::string prefix;
@@ -227,7 +238,8 @@ TEST(BadInputTest, ReadOnlyPackageServesEditsWithoutStoringThem) {
       runFrames(folder.path(), "HOME=/nonexistent MESA_SHADER_CACHE_DISABLE=true", prefix);
   EXPECT_EQ(run.status, 0) << run.text;
   expectLines(run, {"Package updating demo\\.s\\([0-9]+ vs [0-9]+\\)",
-                    quoted("Package error: demo.s is not stored: the package is read-only")});
+                    quoted("Package error: demo.s is not stored: the package is read-only"),
+                    R"(Script demo\.s error: \[string ""\]:[0-9]+: edited)"});
   EXPECT_EQ(testsupport::readFile(package), before);
 }
 
