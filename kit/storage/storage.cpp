@@ -77,30 +77,41 @@ void forExtents(const Image& image, const Entry& e, bool mini, std::uint64_t pos
   }
 }
 
-void appendBytes(State& state, Entry& e, const std::uint8_t* data, std::size_t count) {
+// Appends to `e`, or with `replaceAs` set, puts a stream of that name holding only these bytes in
+// its place.
+void appendBytes(State& state, Entry& e, const std::uint8_t* data, std::size_t count,
+                 const std::u16string* replaceAs) {
   Image& image = state.image;
   PendingFree pending;
-  std::uint64_t oldSize = e.size, newSize = oldSize + count;
+  Entry base = e;
+  if (replaceAs) {
+    // The old chain stays allocated, and on disk, until the commit that drops it.
+    auto& freed = e.inMiniStream() ? pending.miniSectors : pending.sectors;
+    freed = e.chain;
+    base = Entry{};
+    base.name = *replaceAs;
+  }
+  std::uint64_t oldSize = base.size, newSize = oldSize + count;
   bool mini = newSize < kMiniStreamCutoff;
   // The grown stream is built aside and takes the entry's place only once its data is on disk:
   // a failed write (a full disk, a file-size limit) leaves the stream as it was, never regular
   // sector ids under a mini-stream size.
-  Entry grown = e;
+  Entry grown = base;
   std::vector<std::uint8_t> moved;
   if (mini) {
     std::size_t needed = (newSize + kMiniSectorSize - 1) / kMiniSectorSize;
-    reserveMiniSectors(state.file, image, static_cast<std::uint32_t>(needed - e.chain.size()),
+    reserveMiniSectors(state.file, image, static_cast<std::uint32_t>(needed - base.chain.size()),
                        pending);
     while (grown.chain.size() < needed) grown.chain.push_back(allocateMiniSector(image));
   } else {
     if (oldSize < kMiniStreamCutoff) {
       // Crossing the cutoff: the stream moves out of the mini stream onto regular sectors.
       moved.resize(oldSize);
-      forExtents(image, e, true, 0, oldSize,
+      forExtents(image, base, true, 0, oldSize,
                  [&](std::uint64_t at, std::size_t n, std::uint64_t done) {
                    state.file.readAt(at, moved.data() + done, n);
                  });
-      pending.miniSectors = e.chain;
+      pending.miniSectors.insert(pending.miniSectors.end(), base.chain.begin(), base.chain.end());
       grown.chain.clear();
       moved.insert(moved.end(), data, data + count);
       data = moved.data();
@@ -134,17 +145,26 @@ void guardedWrite(State& state, Write write) {
 
 }  // namespace
 
-Stream::Stream(std::shared_ptr<State> state, std::u16string name, bool writable)
-    : state_(std::move(state)), name_(std::move(name)), writable_(writable) {
+Stream::Stream(std::shared_ptr<State> state, std::u16string name, bool writable, bool replacing)
+    : state_(std::move(state)), name_(std::move(name)), writable_(writable), replacing_(replacing) {
   state_->openNames.push_back(name_);
 }
 
 Stream::~Stream() {
+  if (replacing_) {
+    // Released unwritten: the stream it replaces still goes, as for any created stream. A failure
+    // here leaves the old stream, which is what the file held anyway.
+    try {
+      write(nullptr, 0);
+    } catch (...) {
+    }
+  }
   auto& names = state_->openNames;
   names.erase(std::find(names.begin(), names.end(), name_));
 }
 
 std::uint64_t Stream::size() const {
+  if (replacing_) return 0;
   auto it = findEntry(*state_, name_);
   return it == state_->image.root.children.end() ? 0 : it->size;
 }
@@ -167,11 +187,14 @@ std::size_t Stream::read(void* out, std::size_t count) {
 void Stream::write(const void* data, std::size_t count) {
   if (!writable_) throw StorageError(state_->file.name() + ": stream is open for reading only");
   auto it = findEntry(*state_, name_);
-  if (it->size + count > 0xFFFFFFFFull)
+  if ((replacing_ ? 0 : it->size) + count > 0xFFFFFFFFull)
     throw StorageError(state_->file.name() + ": stream would exceed 4 GB");
-  if (count == 0) return;
-  guardedWrite(*state_,
-               [&] { appendBytes(*state_, *it, static_cast<const std::uint8_t*>(data), count); });
+  if (count == 0 && !replacing_) return;
+  guardedWrite(*state_, [&] {
+    appendBytes(*state_, *it, static_cast<const std::uint8_t*>(data), count,
+                replacing_ ? &name_ : nullptr);
+  });
+  replacing_ = false;
 }
 
 std::unique_ptr<Storage> Storage::create(const std::filesystem::path& path) {
@@ -216,21 +239,17 @@ std::unique_ptr<Stream> Storage::createStream(const std::u16string& name) {
   auto it = findEntry(*state_, name);
   if (it != children.end() && it->type != kTypeStream)
     throw StorageError(state_->file.name() + ": \"" + narrow(name) + "\" is a storage");
+  // An existing stream is replaced by the stream's first write (or its release), so that a write
+  // that fails, on a full disk say, leaves the old content rather than an empty stream.
+  if (it != children.end()) return std::make_unique<Stream>(state_, name, true, true);
   guardedWrite(*state_, [&] {
+    Entry e;
+    e.name = name;
+    auto at = std::upper_bound(
+        children.begin(), children.end(), e,
+        [](const Entry& a, const Entry& b) { return compareNames(a.name, b.name) < 0; });
+    children.insert(at, std::move(e));
     PendingFree pending;
-    if (it != children.end()) {
-      auto& freed = it->inMiniStream() ? pending.miniSectors : pending.sectors;
-      freed = std::move(it->chain);
-      *it = Entry{};
-      it->name = name;
-    } else {
-      Entry e;
-      e.name = name;
-      auto at = std::upper_bound(
-          children.begin(), children.end(), e,
-          [](const Entry& a, const Entry& b) { return compareNames(a.name, b.name) < 0; });
-      children.insert(at, std::move(e));
-    }
     commit(state_->file, state_->image, pending);
   });
   return std::make_unique<Stream>(state_, name, true);

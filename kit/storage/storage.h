@@ -40,7 +40,7 @@ struct State;
 // and one created for writing cannot be read.
 class Stream {
  public:
-  Stream(std::shared_ptr<State> state, std::u16string name, bool writable);
+  Stream(std::shared_ptr<State> state, std::u16string name, bool writable, bool replacing = false);
   ~Stream();
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;
@@ -55,6 +55,7 @@ class Stream {
   std::shared_ptr<State> state_;
   std::u16string name_;
   bool writable_;
+  bool replacing_;  // created over an existing stream and not yet written
   std::uint64_t position_ = 0;
 };
 
@@ -71,7 +72,8 @@ class Storage {
   // storage, stream already open).
   std::unique_ptr<Stream> openStream(const std::u16string& name);
   // A new empty stream in place of any of that name; StorageError on a bad name, a read-only
-  // storage, a stream already open or a failed write.
+  // storage, a stream already open or a failed write. The old stream stays in the file until the
+  // new one's first write has succeeded (or it is released unwritten).
   std::unique_ptr<Stream> createStream(const std::u16string& name);
   // The root's streams in the format's name order.
   std::vector<std::u16string> streamNames() const;

@@ -48,6 +48,29 @@ std::map<std::string, Buffer> readEverything(const fs::path& path) {
   return streams;
 }
 
+// Holds the process's file-size limit at `bytes` (as a full disk would) for its lifetime, with
+// SIGXFSZ ignored so that a write past it fails with EFBIG.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::uintmax_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    struct rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+    set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, oldHandler_);
+  }
+  bool set() const { return set_; }
+
+ private:
+  struct rlimit saved_ {};
+  void (*oldHandler_)(int) = nullptr;
+  bool set_ = false;
+};
+
 // One mini stream of two mini sectors and one regular stream: four directory entries, one FAT
 // sector, one mini FAT sector, one directory sector.
 struct Fixture {
@@ -232,16 +255,12 @@ TEST(StorageDamageTest, FailedGrowLeavesTheStreamAsItWas) {
   auto stream = storage->createStream(u"small");
   stream->write(small.data(), small.size());
 
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct rlimit limit = saved;
-  limit.rlim_cur = fs::file_size(path);
-  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  const Buffer more = testsupport::randomBytes(5000, 9);
-  EXPECT_THROW(stream->write(more.data(), more.size()), StorageError);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, oldHandler);
+  {
+    FileSizeLimit full(fs::file_size(path));
+    ASSERT_TRUE(full.set());
+    const Buffer more = testsupport::randomBytes(5000, 9);
+    EXPECT_THROW(stream->write(more.data(), more.size()), StorageError);
+  }
   stream.reset();
 
   auto back = storage->openStream(u"small");
@@ -254,4 +273,62 @@ TEST(StorageDamageTest, FailedGrowLeavesTheStreamAsItWas) {
   std::map<std::string, Buffer> found = readEverything(path);
   EXPECT_EQ(found["small"], small);
   EXPECT_EQ(found["large"], large);
+}
+
+// Replacing a stream on a file that cannot grow fails at the write and keeps the old content, in
+// this process and in the file: the old chain is dropped only once the new one is on disk.
+TEST(StorageDamageTest, FailedReplacementKeepsTheOldStream) {
+  struct Case {
+    const char* what;
+    std::size_t oldSize, newSize;
+  };
+  const Case cases[] = {{"mini by regular", 100, 40000},
+                        {"regular by larger", 40000, 60000},
+                        {"regular by regular crossing sectors", 5000, 30000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir("storage_replace");
+    const fs::path path = dir / "full.cfb";
+    const Buffer old = testsupport::randomBytes(c.oldSize, 11);
+    const Buffer other = testsupport::textBytes(3000, 12);
+    {
+      auto storage = Storage::create(path);
+      storage->createStream(u"kept")->write(old.data(), old.size());
+      storage->createStream(u"other")->write(other.data(), other.size());
+    }
+    auto storage = Storage::open(path);
+    {
+      FileSizeLimit full(fs::file_size(path));
+      ASSERT_TRUE(full.set());
+      auto stream = storage->createStream(u"kept");
+      const Buffer fresh = testsupport::randomBytes(c.newSize, 13);
+      EXPECT_THROW(stream->write(fresh.data(), fresh.size()), StorageError);
+    }
+    auto back = storage->openStream(u"kept");
+    ASSERT_NE(back, nullptr);
+    Buffer bytes(back->size());
+    bytes.resize(back->read(bytes.data(), bytes.size()));
+    EXPECT_EQ(bytes, old);
+    back.reset();
+    storage.reset();
+    std::map<std::string, Buffer> found = readEverything(path);
+    EXPECT_EQ(found["kept"], old);
+    EXPECT_EQ(found["other"], other);
+  }
+}
+
+// A stream created over an existing one and released unwritten is empty, as any new stream is.
+TEST(StorageDamageTest, ReplacementReleasedUnwrittenIsEmpty) {
+  testsupport::TempDir dir("storage_replace");
+  const fs::path path = dir / "empty.cfb";
+  const Buffer old = testsupport::randomBytes(5000, 14);
+  Storage::create(path)->createStream(u"gone")->write(old.data(), old.size());
+  {
+    auto storage = Storage::open(path);
+    auto stream = storage->createStream(u"gone");
+    EXPECT_EQ(stream->size(), 0u);
+  }
+  std::map<std::string, Buffer> found = readEverything(path);
+  ASSERT_EQ(found.count("gone"), 1u);
+  EXPECT_TRUE(found["gone"].empty());
 }
