@@ -1,12 +1,14 @@
 // Triangle-mesh file reading and writing, bounding volumes and normal recalculation.
-// Relies on glm; the file layout is little-endian, as is every machine the demo runs on.
+// Relies on glm and kit/file_replace; the file layout is little-endian, as is every machine the
+// demo runs on.
 #include "kit/tri_mesh.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <system_error>
+
+#include "kit/file_replace.h"
 
 namespace kit {
 
@@ -97,12 +99,9 @@ Buffer meshFileBytes(const TriMesh& mesh) {
 void writeMeshFile(const TriMesh& mesh, const std::filesystem::path& path) {
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  Buffer bytes = meshFileBytes(mesh);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw MeshFileExc("Cannot write mesh file " + path.string());
+  // Replaced whole: another run converting the same OBJ may be reading the file meanwhile.
+  if (!replaceFile(path, meshFileBytes(mesh)))
+    throw MeshFileExc("Cannot write mesh file " + path.string());
 }
 
 AxisAlignedBox calcBoundingBox(const TriMesh& mesh) {

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "kit/asset_folders.h"
 #include "kit/console.h"
 #include "kit/data_source.h"
+#include "kit/file_replace.h"
 #include "kit/gl_texture.h"
 #include "kit/image.h"
 #include "resources/mesh_loader.h"
@@ -68,10 +68,8 @@ kit::DataSourceRef rebuildChickCache(const kit::TriMesh& mesh,
   const std::filesystem::path path = kit::firstAssetDirectory() / kChickCache;
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  out.close();
-  if (!out) {
+  // Replaced whole, since another run may be reading the cache while this one writes it.
+  if (!kit::replaceFile(path, bytes)) {
     kit::console() << "Cache error: " << path.string() << " could not be written" << std::endl;
     return kit::DataSource::fromBuffer(std::move(bytes), kChickCache);
   }

@@ -1,0 +1,43 @@
+// Whole-file replacement through a temporary file and rename(), which is atomic within a folder.
+// Relies on POSIX mkstemp, write and rename.
+#include "kit/file_replace.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace kit {
+
+namespace {
+
+bool writeAll(int fd, const Buffer& bytes) {
+  const std::uint8_t* at = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t put = ::write(fd, at, left);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    at += put;
+    left -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool replaceFile(const std::filesystem::path& path, const Buffer& bytes) {
+  std::string temporary = path.string() + ".XXXXXX";
+  int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return false;
+  // mkstemp makes the file private; an asset file is as readable as any other.
+  bool written = ::fchmod(fd, 0644) == 0 && writeAll(fd, bytes);
+  written = ::close(fd) == 0 && written;
+  if (written && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  ::unlink(temporary.c_str());
+  return false;
+}
+
+}  // namespace kit

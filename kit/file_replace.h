@@ -1,0 +1,16 @@
+// Writing a whole file so that readers see either its old content or its new one, never a part:
+// for files the program writes beside the assets while another run may be reading them.
+//
+// The bytes go to a fresh file in the same folder, which then takes the old one's name.
+#pragma once
+
+#include <filesystem>
+
+#include "kit/buffer.h"
+
+namespace kit {
+
+// Gives false (the old file, if any, left as it was) when the bytes could not all be written.
+bool replaceFile(const std::filesystem::path& path, const Buffer& bytes);
+
+}  // namespace kit
