@@ -4,6 +4,7 @@
 #include "kit/storage/storage.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "kit/storage/image.h"
 
@@ -202,7 +203,15 @@ std::unique_ptr<Storage> Storage::create(const std::filesystem::path& path) {
   state->access = Access::WriteOnly;
   state->image = emptyImage();
   PendingFree pending;
-  commit(state->file, state->image, pending);
+  try {
+    commit(state->file, state->image, pending);
+  } catch (const StorageError&) {
+    // A file that never became a compound file (a full disk) would be refused by every later
+    // open; removed while still locked, it is simply created again next time.
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    throw;
+  }
   return std::unique_ptr<Storage>(new Storage(state));
 }
 

@@ -35,16 +35,22 @@ std::size_t sectorAt(std::uint32_t sector) {
   return (std::size_t(sector) + 1) * 512;
 }
 
+// The whole of an existing stream.
+Buffer readStream(Storage& storage, const std::u16string& name) {
+  auto stream = storage.openStream(name);
+  EXPECT_NE(stream, nullptr);
+  if (!stream) return {};
+  Buffer bytes(stream->size());
+  bytes.resize(stream->read(bytes.data(), bytes.size()));
+  return bytes;
+}
+
 // Opens the file and reads every stream; throws StorageError when the file is refused.
 std::map<std::string, Buffer> readEverything(const fs::path& path) {
   std::map<std::string, Buffer> streams;
   auto storage = Storage::open(path);
-  for (const std::u16string& name : storage->streamNames()) {
-    auto stream = storage->openStream(name);
-    Buffer bytes(stream->size());
-    bytes.resize(stream->read(bytes.data(), bytes.size()));
-    streams[std::string(name.begin(), name.end())] = bytes;
-  }
+  for (const std::u16string& name : storage->streamNames())
+    streams[std::string(name.begin(), name.end())] = readStream(*storage, name);
   return streams;
 }
 
@@ -263,12 +269,7 @@ TEST(StorageDamageTest, FailedGrowLeavesTheStreamAsItWas) {
   }
   stream.reset();
 
-  auto back = storage->openStream(u"small");
-  ASSERT_NE(back, nullptr);
-  Buffer bytes(back->size());
-  bytes.resize(back->read(bytes.data(), bytes.size()));
-  EXPECT_EQ(bytes, small);
-  back.reset();
+  EXPECT_EQ(readStream(*storage, u"small"), small);
   storage.reset();
   std::map<std::string, Buffer> found = readEverything(path);
   EXPECT_EQ(found["small"], small);
@@ -304,12 +305,7 @@ TEST(StorageDamageTest, FailedReplacementKeepsTheOldStream) {
       const Buffer fresh = testsupport::randomBytes(c.newSize, 13);
       EXPECT_THROW(stream->write(fresh.data(), fresh.size()), StorageError);
     }
-    auto back = storage->openStream(u"kept");
-    ASSERT_NE(back, nullptr);
-    Buffer bytes(back->size());
-    bytes.resize(back->read(bytes.data(), bytes.size()));
-    EXPECT_EQ(bytes, old);
-    back.reset();
+    EXPECT_EQ(readStream(*storage, u"kept"), old);
     storage.reset();
     std::map<std::string, Buffer> found = readEverything(path);
     EXPECT_EQ(found["kept"], old);
@@ -331,4 +327,19 @@ TEST(StorageDamageTest, ReplacementReleasedUnwrittenIsEmpty) {
   std::map<std::string, Buffer> found = readEverything(path);
   ASSERT_EQ(found.count("gone"), 1u);
   EXPECT_TRUE(found["gone"].empty());
+}
+
+// A new file that cannot even take its first structure (no room at all) is not left behind as a
+// file that every later open would refuse.
+TEST(StorageDamageTest, CreateThatCannotWriteLeavesNoFile) {
+  testsupport::TempDir dir("storage_full");
+  const fs::path path = dir / "new.cfb";
+  {
+    FileSizeLimit full(0);
+    ASSERT_TRUE(full.set());
+    EXPECT_THROW(Storage::create(path), StorageError);
+  }
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_NO_THROW(Storage::create(path)->createStream(u"later")->write("data", 4));
+  EXPECT_EQ(readEverything(path)["later"], (Buffer{'d', 'a', 't', 'a'}));
 }
