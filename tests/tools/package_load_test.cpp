@@ -1,10 +1,9 @@
 // The show under load on its package: two runs at once from one tree, a run while another process
 // holds the package, and a run on a disk too full for the package to grow.
-// Relies on build/quon-frames run from a copy of the assets, fork/exec, kit::storage and stb_image.
+// Relies on build/quon-frames run from a copy of the assets, fork/exec and kit::storage.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stb/stb_image.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include "kit/compression.h"
 #include "kit/storage/storage.h"
 #include "resources/package_times.h"
+#include "tests/support/frame_image.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -67,17 +67,6 @@ void expectRecordKept(const std::set<std::string>& before, const fs::path& path)
   std::set<std::string> after;
   ASSERT_NO_THROW(after = recordedNames(path));
   for (const std::string& name : before) EXPECT_EQ(after.count(name), 1u) << name;
-}
-
-// Mean of a frame's RGB, 0 to 255; -1 when it cannot be read or has another size.
-double meanBrightness(const fs::path& path) {
-  int w = 0, h = 0, channels = 0;
-  unsigned char* pixels = stbi_load(path.string().c_str(), &w, &h, &channels, 3);
-  if (!pixels) return -1;
-  double sum = 0;
-  for (int i = 0; i < w * h * 3; ++i) sum += pixels[i];
-  stbi_image_free(pixels);
-  return w == 640 && h == 360 ? sum / (w * h * 3.0) : -1;
 }
 
 // A copy of the show's assets and of the frame runner, so that the runner's own search for an
@@ -148,6 +137,15 @@ class ShowTree {
     return finish(start(name, fileSizeLimit));
   }
 
+  // Two runs started together; both end well and draw every frame.
+  void runTwoAtOnce(const std::string& first, const std::string& second) const {
+    pid_t a = start(first), b = start(second);
+    EXPECT_EQ(finish(a), 0) << logText(first);
+    EXPECT_EQ(finish(b), 0) << logText(second);
+    expectFramesDrawn(first);
+    expectFramesDrawn(second);
+  }
+
   std::string logText(const std::string& run) const {
     Buffer bytes = testsupport::readFile(log(run));
     return std::string(bytes.begin(), bytes.end());
@@ -157,7 +155,10 @@ class ShowTree {
   void expectFramesDrawn(const std::string& run) const {
     int drawn = 0;
     for (const auto& entry : fs::directory_iterator(frames(run))) {
-      EXPECT_GT(meanBrightness(entry.path()), 6.0) << run << ": " << entry.path().filename();
+      int w = 0, h = 0;
+      EXPECT_GT(testsupport::meanBrightness(entry.path(), &w, &h), 6.0)
+          << run << ": " << entry.path().filename();
+      EXPECT_TRUE(w == 640 && h == 360) << entry.path().filename();
       ++drawn;
     }
     EXPECT_EQ(drawn, kFrames) << run;
@@ -207,11 +208,7 @@ TEST(PackageLoadTest, TwoShowsAtOnceFromOneTree) {
   ShowTree tree(false);
   {
     SCOPED_TRACE("no package");
-    pid_t first = tree.start("a1"), second = tree.start("a2");
-    EXPECT_EQ(ShowTree::finish(first), 0) << tree.logText("a1");
-    EXPECT_EQ(ShowTree::finish(second), 0) << tree.logText("a2");
-    tree.expectFramesDrawn("a1");
-    tree.expectFramesDrawn("a2");
+    tree.runTwoAtOnce("a1", "a2");
     Streams stored;
     ASSERT_NO_THROW(stored = readPackage(tree.package()));
     EXPECT_GT(stored.size(), 100u);
@@ -224,11 +221,7 @@ TEST(PackageLoadTest, TwoShowsAtOnceFromOneTree) {
   const Streams before = readPackage(tree.package());
   const std::set<std::string> recorded = recordedNames(tree.package());
   tree.changeLoose("fxRoom2.params", Buffer{' ', '\n'});
-  pid_t first = tree.start("b1"), second = tree.start("b2");
-  EXPECT_EQ(ShowTree::finish(first), 0) << tree.logText("b1");
-  EXPECT_EQ(ShowTree::finish(second), 0) << tree.logText("b2");
-  tree.expectFramesDrawn("b1");
-  tree.expectFramesDrawn("b2");
+  tree.runTwoAtOnce("b1", "b2");
   Streams after;
   ASSERT_NO_THROW(after = readPackage(tree.package()));
   expectKept(tree, before, after, {"fxRoom2.params"});

@@ -2,7 +2,6 @@
 // is black outside the fades at its two ends, and the last frame before the end is drawn.
 // Relies on build/quon-frames, the repository's assets and stb_image to decode.
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,23 +9,14 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/frame_image.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr double kBar = 4 * 0.6854714468393809;
 constexpr double kLastFrame = 258.55;
-
-// Mean of the frame's RGB over every pixel, 0 to 255; -1 when it cannot be read.
-double meanBrightness(const fs::path& path) {
-  int w = 0, h = 0, channels = 0;
-  unsigned char* pixels = stbi_load(path.string().c_str(), &w, &h, &channels, 3);
-  if (!pixels) return -1;
-  double sum = 0;
-  for (int i = 0; i < w * h * 3; ++i) sum += pixels[i];
-  stbi_image_free(pixels);
-  return sum / (w * h * 3.0);
-}
 
 std::string frameName(double t) {
   char name[64];
@@ -60,7 +50,7 @@ TEST(ShowRunTest, WholeShowRunsCleanWithoutUnintendedBlackFrames) {
 
   // The show opens from black and fades to black over its last two bars.
   for (int t = 0; t < 259; ++t) {
-    const double brightness = meanBrightness(out / frameName(t));
+    const double brightness = testsupport::meanBrightness(out / frameName(t));
     ASSERT_GE(brightness, 0) << "no frame at " << t;
     if (t < 2 * kBar || t > kLastFrame - 2 * kBar) continue;
     EXPECT_GT(brightness, 6.0) << "a black frame at " << t << " s";
