@@ -15,7 +15,8 @@ namespace kit::sound::detail {
 namespace {
 
 constexpr std::size_t kFeedBytes = 64 * 1024;
-constexpr std::size_t kReadBytes = 256 * 1024;
+// A few dozen frames per read: small enough to stay out of the allocator's mapped blocks.
+constexpr std::size_t kReadBytes = 32 * 1024;
 
 using Decoder = std::unique_ptr<mpg123_handle, decltype(&mpg123_delete)>;
 
@@ -38,13 +39,19 @@ Decoder openDecoder() {
   return decoder;
 }
 
+// At the standard bitrates a byte of MPEG audio holds at most 24 frames of sound (8 kbit/s at
+// 24 kHz); a rarer free-format stream beyond that only grows its samples as it decodes.
+constexpr off_t kMaxFramesPerByte = 24;
+
 // Room for the whole stream once its format is known: mpg123's estimate of its length from the
 // file size and the first frames, and a second more, so that the samples are not grown and
-// copied again and again as they decode.
-void reserveForLength(mpg123_handle* mh, Pcm& pcm) {
+// copied again and again as they decode. The estimate trusts a Xing or LAME frame count, so a
+// few damaged bytes could ask for gigabytes: it is bounded by what the bytes can hold.
+void reserveForLength(mpg123_handle* mh, std::size_t size, Pcm& pcm) {
   const off_t length = mpg123_length(mh);
   if (length <= 0) return;
-  pcm.samples.reserve(std::size_t(length + pcm.rate) * std::size_t(pcm.channels));
+  const off_t frames = std::min(length + pcm.rate, off_t(size) * kMaxFramesPerByte);
+  pcm.samples.reserve(std::size_t(frames) * std::size_t(pcm.channels));
 }
 
 }  // namespace
@@ -56,13 +63,14 @@ int decodeMp3(const std::uint8_t* data, std::size_t size, Pcm& pcm) {
   mpg123_set_filesize(mh, static_cast<off_t>(size));
   pcm = Pcm{};
   try {
-    std::vector<unsigned char> chunk(kReadBytes);
+    // Left uninitialised: mpg123 writes each block before it is read.
+    std::unique_ptr<unsigned char[]> chunk(new unsigned char[kReadBytes]);
     std::size_t fed = 0;
     for (;;) {
       std::size_t done = 0;
-      int result = mpg123_read(mh, chunk.data(), chunk.size(), &done);
+      int result = mpg123_read(mh, chunk.get(), kReadBytes, &done);
       if (done && pcm.channels) {
-        const auto* first = reinterpret_cast<const std::int16_t*>(chunk.data());
+        const auto* first = reinterpret_cast<const std::int16_t*>(chunk.get());
         pcm.samples.insert(pcm.samples.end(), first, first + done / sizeof(std::int16_t));
       }
       if (result == MPG123_NEW_FORMAT) {
@@ -73,7 +81,7 @@ int decodeMp3(const std::uint8_t* data, std::size_t size, Pcm& pcm) {
         if (pcm.channels && (rate != pcm.rate || channels != pcm.channels)) break;
         pcm.rate = static_cast<int>(rate);
         pcm.channels = channels;
-        reserveForLength(mh, pcm);
+        reserveForLength(mh, size, pcm);
       } else if (result == MPG123_NEED_MORE) {
         if (fed == size) break;
         std::size_t step = std::min(kFeedBytes, size - fed);
