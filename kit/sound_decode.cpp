@@ -27,7 +27,9 @@ Decoder openDecoder() {
   Decoder decoder(mpg123_new(nullptr, &err), mpg123_delete);
   if (!decoder) return decoder;
   mpg123_handle* mh = decoder.get();
-  mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
+  // ID3v2 tags are skipped, not parsed: nothing reads their text, and parsing holds a whole tag
+  // in memory, as large as a damaged size field claims (up to 256 MB for a few bytes of input).
+  mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_SKIP_ID3V2, 0.0);
   // Only 16-bit output, at whatever rate and channel count the file has.
   mpg123_format_none(mh);
   const long* rates = nullptr;
