@@ -78,7 +78,11 @@ void main() {
   float negDelta = lumaAt(negAt) - seamLuma;
   bool posEnd = abs(posDelta) >= endStep;
   bool negEnd = abs(negDelta) >= endStep;
-  for (int i = 0; i < EDGE_SEARCH_STEPS; i++) {
+  // A trip count the compiler cannot see keeps this a real loop: unrolled (as a constant count
+  // gets), every pixel of a block pays for all the steps, where the loop lets a block leave once
+  // each of its pixels found both ends. TexelSize is never 0, so the count is the same.
+  int steps = TexelSize.x > 0.0 ? EDGE_SEARCH_STEPS : 0;
+  for (int i = 0; i < steps; i++) {
     if (posEnd && negEnd) break;
     if (!posEnd) {
       posAt += along;
