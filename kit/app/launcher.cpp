@@ -99,7 +99,7 @@ int runLife(App* app, const LaunchOptions& options) {
   Settings settings;
   app->prepareSettings(&settings);
   if (settings.quit || app->isQuitRequested()) return 0;
-  if (!window::open(settings)) return 1;
+  if (!window::open(settings, options.multisampled)) return 1;
   Loop loop{app};
   app->setup();
   loop.lastWidth = window::width();

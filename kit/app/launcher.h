@@ -18,6 +18,9 @@ namespace kit::app {
 struct LaunchOptions {
   // Run on SDL's offscreen driver (also for anything else that asks whether a display exists).
   bool offscreen = false;
+  // Ask the window for multisampling. The frame runner turns it off: the demo draws only
+  // window-sized quads into the window, whose samples all agree, so they only cost time.
+  bool multisampled = true;
   // Wait for each frame's time at the settings' frame rate; otherwise frames follow at once.
   bool paced = true;
   // Replaces the application timer's steady clock when set.

@@ -60,7 +60,7 @@ bool contextIsUsable() {
 
 }  // namespace
 
-bool open(const Settings& settings) {
+bool open(const Settings& settings, bool multisampled) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     console() << "Window error: no video device (" << SDL_GetError() << ")" << std::endl;
     return false;
@@ -74,6 +74,7 @@ bool open(const Settings& settings) {
     return false;
   }
   for (int samplesPerPixel : {16, 8, 6, 4, 2, 0}) {
+    if (!multisampled && samplesPerPixel > 0) continue;
     if (tryOpen(settings, samplesPerPixel)) break;
   }
   if (!context) {

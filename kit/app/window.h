@@ -3,7 +3,8 @@
 //
 // open() asks for a double-buffered compatibility context (no profile) with a 24-bit depth
 // buffer and 16 samples, stepping down to 8, 6, 4, 2 and no multisampling until a pixel format
-// exists. Title and cursor wishes made before the window exists are applied when it opens.
+// exists; `multisampled` false asks for none at all. Title and cursor wishes made before the
+// window exists are applied when it opens.
 #pragma once
 
 #include <string>
@@ -16,7 +17,7 @@ namespace kit::app::window {
 // Creates the window and makes its context current; false with a log line when it cannot.
 // SDL falls back to its offscreen driver when there is no display; that counts as a window only
 // when SDL_VIDEODRIVER names a driver explicitly, as the frame runner and the tests do.
-bool open(const Settings& settings);
+bool open(const Settings& settings, bool multisampled = true);
 // Destroys the context and the window and leaves SDL's video subsystem.
 void close();
 bool isOpen();

@@ -50,9 +50,10 @@ struct RecorderApp : kit::app::App {
 };
 
 // Runs `app` unpaced, logging each buffer swap.
-int launchRecorded(std::unique_ptr<RecorderApp> app, Log* log) {
+int launchRecorded(std::unique_ptr<RecorderApp> app, Log* log, bool multisampled = true) {
   kit::app::LaunchOptions options;
   options.paced = false;
+  options.multisampled = multisampled;
   options.afterSwap = [log](int frame) { log->push_back("swap " + std::to_string(frame)); };
   return kit::app::launch(std::move(app), options);
 }
@@ -117,21 +118,28 @@ TEST(AppLauncherTest, ThrowingOperationEndsTheLifeWithStatusOne) {
   EXPECT_EQ(log.back(), "~App");
 }
 
-// llvmpipe offers no 16-sample format, so the window comes from a later step of the fallback.
+// llvmpipe offers no 16-sample format, so the window comes from a later step of the fallback;
+// the frame runner asks for no multisampling and gets none.
 TEST(AppWindowTest, MultisampleFallbackStillOpensTheWindow) {
-  Log log;
-  int samples = -1;
-  GLint glSamples = -1;
-  auto app = std::make_unique<RecorderApp>(&log);
-  app->onSetup = [&](RecorderApp& self) {
-    samples = kit::app::window::samples();
-    glGetIntegerv(GL_SAMPLES, &glSamples);
-    self.quit();
-  };
-  EXPECT_EQ(launchRecorded(std::move(app), &log), 0);
-  ASSERT_EQ(log.at(1), "setup with context");
-  // llvmpipe's largest multisample format has 4 samples; none at all would be a fallback too far.
-  EXPECT_GT(samples, 0);
-  EXPECT_LT(samples, 16);
-  EXPECT_EQ(samples, glSamples);
+  for (bool multisampled : {true, false}) {
+    Log log;
+    int samples = -1;
+    GLint glSamples = -1;
+    auto app = std::make_unique<RecorderApp>(&log);
+    app->onSetup = [&](RecorderApp& self) {
+      samples = kit::app::window::samples();
+      glGetIntegerv(GL_SAMPLES, &glSamples);
+      self.quit();
+    };
+    EXPECT_EQ(launchRecorded(std::move(app), &log, multisampled), 0);
+    ASSERT_EQ(log.at(1), "setup with context");
+    EXPECT_EQ(samples, glSamples) << multisampled;
+    if (multisampled) {
+      // llvmpipe's largest multisample format has 4 samples; none would be a fallback too far.
+      EXPECT_GT(samples, 0);
+      EXPECT_LT(samples, 16);
+    } else {
+      EXPECT_EQ(samples, 0);
+    }
+  }
 }

@@ -1,5 +1,5 @@
-// Writes the frame runner's pictures as PNG files on a thread of their own, so that encoding one
-// frame overlaps rendering the next. Relies on kit/image_write and kit/console.
+// Writes the frame runner's pictures as PNG files on threads of their own, so that encoding
+// overlaps rendering the next frames. Relies on kit/image_write and kit/console.
 #pragma once
 
 #include <condition_variable>
@@ -7,14 +7,17 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "kit/buffer.h"
 
 class FrameWriter {
  public:
-  FrameWriter();
+  // `encoders` threads encode frames side by side (at least one).
+  explicit FrameWriter(int encoders = 2);
   ~FrameWriter();
-  // Queues `pixels` (RGBA, top row first) for `path`; waits while two frames are queued.
+  // Queues `pixels` (RGBA, top row first) for `path`; waits while every encoder has a frame
+  // waiting behind the one it encodes.
   void write(const std::filesystem::path& path, int width, int height, kit::Buffer pixels);
   // Waits for every queued frame; false when any could not be written.
   bool finish();
@@ -29,6 +32,8 @@ class FrameWriter {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Job> jobs_;
-  bool busy_ = false, done_ = false, failed_ = false;
-  std::thread thread_;
+  std::size_t queueLimit_;
+  int busy_ = 0;
+  bool done_ = false, failed_ = false;
+  std::vector<std::thread> threads_;
 };

@@ -1,6 +1,7 @@
 // quon-frames [--size WxH] [--no-aa] [--times t1,t2,...] [--out DIR] [--profile [FPS]]: renders
 // the show at the given times to DIR/frame-T.png without a display, or profiles the whole show.
 // Relies on kit/app's launcher (offscreen).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/solvane_app.h"
@@ -141,6 +143,7 @@ int main(int argc, char** argv) {
   kit::app::LaunchOptions launch;
   launch.offscreen = true;
   launch.paced = false;
+  launch.multisampled = false;
   // A frozen timer keeps the clock exactly where each frame sets it.
   launch.timer = [] { return 0.0; };
   launch.beforeFrame = [&](int frame) {
@@ -156,8 +159,10 @@ int main(int argc, char** argv) {
     printProfile(options.profileRate);
     return status;
   }
-  // The picture is read back on this thread; the encoding runs beside the next frames.
-  FrameWriter writer;
+  // The picture is read back on this thread; the encoding runs beside the next frames, on
+  // enough threads that it keeps up with the rendering.
+  const int encoders = int(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
+  FrameWriter writer(encoders);
   launch.afterDraw = [&](int frame) {
     writer.write(options.out / frameName(options.times[frame]), kit::app::window::width(),
                  kit::app::window::height(), kit::app::window::readPixels());
