@@ -1,8 +1,9 @@
 // The launcher's life of an application: settings, window, setup, the paced frame loop with
-// its events, shutdown. Relies on SDL2 events and timing, kit/app/window and frame_pacing.
+// its events, shutdown. Relies on SDL2 events and timing, glibc's mallopt, kit/app/window.
 #include "kit/app/launcher.h"
 
 #include <SDL.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -110,9 +111,19 @@ int runLife(App* app, const LaunchOptions& options) {
   return app->exitStatus();
 }
 
+// Mesa's software rasterizer allocates and frees big vertex buffers on every draw. With glibc's
+// defaults the freed top of the heap goes back to the system after each draw and is faulted in
+// again by the next: some ten thousand page faults a frame where the zipper ball makes its 84
+// draws. Freed memory up to a quarter gigabyte stays with the process instead.
+void keepFreedHeap() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
+
 }  // namespace
 
 int launch(std::unique_ptr<App> app, const LaunchOptions& options) {
+  keepFreedHeap();
   // Set in the environment, not only as an SDL hint, so that the message box sees it too.
   if (options.offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   if (options.timer) app->setTimerSource(options.timer);
