@@ -152,12 +152,14 @@ void VoxelGrid::blurZ(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t 
 }
 
 void VoxelGrid::blur(std::uint32_t r) {
-  // One allocation for the whole blur: the temporary cells, then the running sums of a row.
+  // The temporary cells, then the running sums of a row, in one buffer kept between calls: the
+  // metaballs blur their grid every frame, and a frame should allocate nothing.
+  thread_local std::vector<std::uint32_t> scratch;
   const std::size_t sumWords = std::size_t(std::max(nx, 0));
   const std::size_t cellWords = (cells.size() + 3) / 4;
-  std::unique_ptr<std::uint32_t[]> scratch(new std::uint32_t[cellWords + sumWords]);
-  auto* temp = reinterpret_cast<std::uint8_t*>(scratch.get());
-  std::uint32_t* sums = scratch.get() + cellWords;
+  if (scratch.size() < cellWords + sumWords) scratch.resize(cellWords + sumWords);
+  auto* temp = reinterpret_cast<std::uint8_t*>(scratch.data());
+  std::uint32_t* sums = scratch.data() + cellWords;
   blurAxis(*this, 0, cells.data(), temp, r, sums);
   blurAxis(*this, 1, temp, cells.data(), r, sums);
   blurAxis(*this, 2, cells.data(), temp, r, sums);

@@ -33,7 +33,8 @@ struct VoxelGrid {
   void blurX(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t r) const;
   void blurY(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t r) const;
   void blurZ(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t r) const;
-  // The three passes in turn, through one temporary buffer (the only allocation of the call).
+  // The three passes in turn, through a temporary buffer that the calling thread keeps: only a
+  // grid larger than any it has blurred before allocates.
   void blur(std::uint32_t r);
   void clear();
   void setFallOff(float f) { falloff = f; }

@@ -2,6 +2,7 @@
 // Relies on kit/gl.h and kit/gl_object for safe deletion at exit.
 #include "kit/gl_glsl_prog.h"
 
+#include <algorithm>
 #include <glm/gtc/type_ptr.hpp>
 #include <map>
 #include <vector>
@@ -55,6 +56,28 @@ void attachStage(GLuint program, GLenum type, const std::string& source, const c
   glDeleteShader(shader);  // Stays alive while attached; goes with the program.
 }
 
+// The locations of every active uniform, taken once after linking so that a draw's first use
+// of a name (a scene's mode switching mid-show, say) neither allocates nor asks GL. An array
+// is listed as "Name[0]"; it is also found by its plain name, as glGetUniformLocation allows.
+void noteActiveUniforms(GLuint program, std::map<std::string, GLint, std::less<>>& uniforms) {
+  GLint count = 0, longest = 0;
+  glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+  glGetProgramiv(program, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
+  std::string name(std::size_t(std::max(longest, 1)), '\0');
+  for (GLint i = 0; i < count; ++i) {
+    GLsizei length = 0;
+    GLint size = 0;
+    GLenum type = 0;
+    glGetActiveUniform(program, GLuint(i), GLsizei(name.size()), &length, &size, &type, &name[0]);
+    const std::string active(name.data(), std::size_t(length));
+    const GLint location = glGetUniformLocation(program, active.c_str());
+    uniforms.emplace(active, location);
+    const std::size_t bracket = active.size() > 3 ? active.size() - 3 : std::string::npos;
+    if (bracket != std::string::npos && active.compare(bracket, 3, "[0]") == 0)
+      uniforms.emplace(active.substr(0, bracket), location);
+  }
+}
+
 }  // namespace
 
 GlslProg::GlslProg(const std::string& vertexSource, const std::string& fragmentSource)
@@ -66,6 +89,7 @@ GlslProg::GlslProg(const std::string& vertexSource, const std::string& fragmentS
   GLint linked = GL_FALSE;
   glGetProgramiv(program_->handle, GL_LINK_STATUS, &linked);
   if (!linked) throw GlslProgLinkExc("LINK: " + programLog(program_->handle));
+  noteActiveUniforms(program_->handle, program_->uniforms);
 }
 
 GLuint GlslProg::getHandle() const {
@@ -84,6 +108,9 @@ GLint GlslProg::getUniformLocation(std::string_view name) const {
   if (!program_) return -1;
   auto found = program_->uniforms.find(name);
   if (found != program_->uniforms.end()) return found->second;
+  // Every active uniform was noted at link time, so a plain name missing here is one the program
+  // does not use. Array elements and struct members are looked up and kept on first use.
+  if (name.find_first_of("[.") == std::string_view::npos) return -1;
   std::string key(name);
   GLint location = glGetUniformLocation(program_->handle, key.c_str());
   program_->uniforms.emplace(std::move(key), location);

@@ -6,8 +6,9 @@
 // the compiler's log; a failed link throws GlslProgLinkExc (a GlslProgCompileExc) with "LINK: "
 // and the linker's log.
 // Uniform setters bind nothing themselves: bind() the program first. A name the program does not
-// use (or the optimiser removed) is ignored, as GL ignores location -1. Locations are looked up
-// once per name and program; later calls find them without making a string.
+// use (or the optimiser removed) is ignored, as GL ignores location -1. The locations of the
+// active uniforms are taken when the program links, so setting one never allocates or asks GL;
+// array elements ("Offsets[2]") and struct members are looked up once, on first use.
 //
 //   kit::gl::GlslProg prog(vertexText, fragmentText);
 //   prog.bind();

@@ -19,6 +19,7 @@
 namespace {
 
 constexpr float kMaxFrameSeconds = 0.033333335f;
+constexpr std::size_t kReservedBoxFaces = 80000;
 
 glm::vec3 dimsOf(const VoxelGrid& grid) {
   return glm::vec3(float(grid.nx), float(grid.ny), float(grid.nz));
@@ -33,6 +34,12 @@ Baller::Baller() : orbitRandom(214) {
   boxelsShader = loadShader("boxels.vert", "boxels.frag", "");
   smoothMode = true;
   ownGrid = createVoxelGrid(64, 48, 64);
+  // Every frame remeshes into this one mesh. Sized once for the largest the show makes (the
+  // swarm's boxes peak near 72,000 faces), no frame has to grow it.
+  ballMesh.positions.reserve(4 * kReservedBoxFaces);
+  ballMesh.normals.reserve(4 * kReservedBoxFaces);
+  ballMesh.colorsRGBA.reserve(4 * kReservedBoxFaces);
+  ballMesh.indices.reserve(6 * kReservedBoxFaces);
   // The grid must not outlive a failed construction: a missing script leaves through here.
   try {
     ariseScript = new Script("fxBallerArise.s", room1Params);

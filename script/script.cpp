@@ -73,6 +73,20 @@ int failedCall(lua_State* state) {
   std::exit(EXIT_FAILURE);
 }
 
+// Pushes the state's one closure of a host C function, made at its first use and kept in the
+// registry: the host calls scripts every frame, and a fresh closure per call would be garbage.
+void pushKeptFunction(lua_State* state, lua_CFunction function) {
+  void* key = reinterpret_cast<void*>(function);
+  lua_pushlightuserdata(state, key);
+  lua_rawget(state, LUA_REGISTRYINDEX);
+  if (!lua_isnil(state, -1)) return;
+  lua_pop(state, 1);
+  lua_pushcfunction(state, function);
+  lua_pushlightuserdata(state, key);
+  lua_pushvalue(state, -2);
+  lua_rawset(state, LUA_REGISTRYINDEX);
+}
+
 // Calls the function that lies below `argCount` arguments on top of the stack; its results
 // replace it. A host function's exception that ended the call is rethrown to the caller as it
 // was (the application's catch-all logs it and exits 1; during setup it reaches the setup's
@@ -81,7 +95,7 @@ int failedCall(lua_State* state) {
 // here. Either way the stack is back where it was.
 void callOrDie(lua_State* state, int argCount, int results) {
   int function = lua_gettop(state) - argCount;
-  lua_pushcfunction(state, failedCall);
+  pushKeptFunction(state, failedCall);
   lua_insert(state, function);
   pendingHostException() = nullptr;
   int status = lua_pcall(state, argCount, results, function);
@@ -106,7 +120,7 @@ int makeVector(lua_State* state) {
 
 // The script's float3(x, y, z) of the vector; a script without float3 ends the process.
 void pushVector(lua_State* state, const glm::vec3& v) {
-  lua_pushcfunction(state, makeVector);
+  pushKeptFunction(state, makeVector);
   lua_pushnumber(state, v.x);
   lua_pushnumber(state, v.y);
   lua_pushnumber(state, v.z);
@@ -224,7 +238,7 @@ int scriptPanic(lua_State* state) {
 
 void setGlobalVec3(Script& script, const char* name, const glm::vec3& value) {
   lua_State* state = script.state;
-  lua_pushcfunction(state, setVectorFields);
+  pushKeptFunction(state, setVectorFields);
   lua_getglobal(state, name);
   lua_pushnumber(state, value.x);
   lua_pushnumber(state, value.y);

@@ -299,6 +299,28 @@ TEST_F(ScriptHostTest, SetGlobalVec3WritesTheTableFields) {
   EXPECT_EQ(script.callNumber("sum", ""), 321);
 }
 
+// The host's per-frame calls (an effect's update, the timeline's draw, fxDestructo's model
+// globals) make nothing in the script's state once each has been made the first time.
+TEST_F(ScriptHostTest, RepeatedHostCallsLeaveNoGarbageInTheState) {
+  write("fxA.s",
+        "modelCenter = float3(0, 0, 0)\nfunction update(a, b, c, d) end\n"
+        "function draw(t) return t end\n");
+  Script script("fxA.s", nullptr);
+  auto frame = [&script] {
+    setGlobalVec3(script, "modelCenter", glm::vec3(1, 2, 3));
+    script.call("update", "ffii", 1.5, 2.0, 3, 7);
+    EXPECT_EQ(script.callNumber("draw", "f", 4.0), 4.0);
+  };
+  frame();
+  lua_gc(script.state, LUA_GCSTOP, 0);
+  const int before =
+      lua_gc(script.state, LUA_GCCOUNTB, 0) + 1024 * lua_gc(script.state, LUA_GCCOUNT, 0);
+  for (int i = 0; i < 100; ++i) frame();
+  const int after =
+      lua_gc(script.state, LUA_GCCOUNTB, 0) + 1024 * lua_gc(script.state, LUA_GCCOUNT, 0);
+  EXPECT_EQ(after, before);
+}
+
 // Records what the trampolines hand to the host.
 std::string hostSeen;
 void hostV() {

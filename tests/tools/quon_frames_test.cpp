@@ -141,3 +141,30 @@ TEST(QuonFramesTest, ProfilePrintsEveryFrameUnderItsScene) {
   EXPECT_EQ(sceneFrames, 13);
   fs::remove_all(folder);
 }
+
+// The whole show once a second of show time: after its first second no scene's frame makes a
+// heap allocation of quon's own (the GL driver's shader compiles are counted apart).
+TEST(QuonFramesTest, NoSceneAllocatesPerFrameAfterItsFirstSecond) {
+  fs::path folder = makeTempDir();
+  ASSERT_FALSE(folder.empty());
+  const fs::path table = folder / "profile.txt";
+  ASSERT_EQ(runFrames("--size 64x36 --no-aa --profile 1 >'" + table.string() + "'"), 0);
+  std::ifstream in(table);
+  int scenes = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("draw", 0) != 0) continue;
+    std::istringstream fields(line);
+    std::string name, word;
+    fields >> name >> word;
+    // A scene code is a second word; then frames, host median, p95, worst, CPU median and worst.
+    if (!std::isdigit(static_cast<unsigned char>(word[0]))) fields >> word;
+    double skipped = 0, perFrame = -1, most = -1;
+    for (int i = 0; i < 5; ++i) fields >> skipped;
+    fields >> perFrame >> most;
+    EXPECT_EQ(perFrame, 0.0) << line;
+    EXPECT_EQ(most, 0.0) << line;
+    ++scenes;
+  }
+  EXPECT_GE(scenes, 9);
+  fs::remove_all(folder);
+}

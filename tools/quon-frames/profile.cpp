@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <lua.hpp>
 #include <string>
 #include <vector>
@@ -28,11 +29,19 @@ struct Frame {
   double showTime = 0;
   double hostMs = 0;   // update and draw, up to submission
   double wholeMs = 0;  // the same with the driver's rendering of the frame
-  std::uint64_t allocations = 0;
-  std::uint64_t scenes = 0;  // a bit per label called this frame
+  double cpuMs = 0;    // the main thread's CPU time over hostMs: without waits for the driver
+  std::uint64_t allocations = 0;     // quon's own
+  std::uint64_t libAllocations = 0;  // made by the libraries it calls: the GL driver's compiler
+  std::uint64_t scenes = 0;          // a bit per label called this frame
 };
 
 const Clock::time_point processStart = Clock::now();
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
 Clock::time_point setupStart, firstFrameDone;
 std::vector<Frame> frames;
 std::vector<std::string> labels;
@@ -95,6 +104,8 @@ class ProfiledApp : public SolvaneApp {
     glFinish();
     start_ = Clock::now();
     allocations_ = threadAllocationCount();
+    ownAllocations_ = threadOwnAllocationCount();
+    cpuStart_ = threadCpuMs();
     frameScenes = 0;
     SolvaneApp::update();
   }
@@ -102,7 +113,9 @@ class ProfiledApp : public SolvaneApp {
     SolvaneApp::draw();
     Frame f;
     const Clock::time_point submitted = Clock::now();
-    f.allocations = threadAllocationCount() - allocations_;
+    f.cpuMs = threadCpuMs() - cpuStart_;
+    f.allocations = threadOwnAllocationCount() - ownAllocations_;
+    f.libAllocations = threadAllocationCount() - allocations_ - f.allocations;
     f.scenes = frameScenes;
     glFinish();
     const Clock::time_point done = Clock::now();
@@ -115,14 +128,15 @@ class ProfiledApp : public SolvaneApp {
 
  private:
   Clock::time_point start_;
-  std::uint64_t allocations_ = 0;
+  std::uint64_t allocations_ = 0, ownAllocations_ = 0;
+  double cpuStart_ = 0;
 };
 
 struct Row {
   std::string label;
-  std::vector<double> host;
+  std::vector<double> host, cpu;
   double whole = 0;
-  std::uint64_t allocations = 0, worstAllocations = 0, counted = 0;
+  std::uint64_t allocations = 0, worstAllocations = 0, libAllocations = 0, counted = 0;
 };
 
 double percentile(std::vector<double>& v, double p) {
@@ -137,10 +151,12 @@ void printRow(Row& r) {
   if (n == 0) return;
   const double median = percentile(r.host, 0.5), p95 = percentile(r.host, 0.95);
   const double worst = r.host.back();
-  const double perFrame = r.counted ? double(r.allocations) / double(r.counted) : 0.0;
-  std::printf("%-22s %7zu %9.3f %9.3f %9.3f %11.2f %9llu %8.1f\n", r.label.c_str(), n, median, p95,
-              worst, perFrame, static_cast<unsigned long long>(r.worstAllocations),
-              r.whole > 0 ? 1000.0 * double(n) / r.whole : 0.0);
+  const double cpuMedian = percentile(r.cpu, 0.5), cpuWorst = r.cpu.back();
+  const double counted = r.counted ? double(r.counted) : 1.0;
+  std::printf("%-22s %7zu %9.3f %9.3f %9.3f %9.3f %9.3f %9.2f %9llu %9.1f %8.1f\n", r.label.c_str(),
+              n, median, p95, worst, cpuMedian, cpuWorst, double(r.allocations) / counted,
+              static_cast<unsigned long long>(r.worstAllocations),
+              double(r.libAllocations) / counted, r.whole > 0 ? 1000.0 * double(n) / r.whole : 0.0);
 }
 
 }  // namespace
@@ -157,6 +173,7 @@ std::vector<double> profileTimes(double framesPerSecond) {
 
 std::unique_ptr<SolvaneApp> makeProfiledApp(std::size_t frameCount) {
   frames.reserve(frameCount);
+  startAllocationAttribution();
   return std::make_unique<ProfiledApp>();
 }
 
@@ -168,10 +185,12 @@ void printProfile(double framesPerSecond) {
   std::printf("setup start to first frame: %.1f ms (process start to first frame: %.1f ms)\n",
               ms(firstFrameDone - setupStart).count(), ms(firstFrameDone - processStart).count());
   std::printf(
-      "host ms per frame (update and draw up to submission); allocations per frame after "
-      "the first second of each scene; fps with the driver's rendering\n");
-  std::printf("%-22s %7s %9s %9s %9s %11s %9s %8s\n", "scene", "frames", "median", "p95", "worst",
-              "allocs/fr", "max alloc", "fps");
+      "host ms per frame (update and draw up to submission: median, p95, worst; cpu: the main "
+      "thread's CPU time in it, median and worst); allocations per frame after the first second "
+      "of each scene (quon's own: mean and most; lib: the libraries', the GL driver's shader "
+      "compiler above all); fps with the driver's rendering\n");
+  std::printf("%-22s %7s %9s %9s %9s %9s %9s %9s %9s %9s %8s\n", "scene", "frames", "median", "p95",
+              "worst", "cpu med", "cpu worst", "allocs/fr", "max alloc", "lib/fr", "fps");
   std::vector<Row> rows(labels.size() + 1);
   for (std::size_t i = 0; i < labels.size(); ++i) rows[i].label = labels[i];
   rows[labels.size()].label = "(none)";
@@ -189,9 +208,11 @@ void printProfile(double framesPerSecond) {
     if (f.scenes == 0) targets.push_back(&rows[labels.size()]);
     for (Row* r : targets) {
       r->host.push_back(f.hostMs);
+      r->cpu.push_back(f.cpuMs);
       r->whole += f.wholeMs;
       if (settled) {
         r->allocations += f.allocations;
+        r->libAllocations += f.libAllocations;
         r->worstAllocations = std::max(r->worstAllocations, f.allocations);
         ++r->counted;
       }
