@@ -5,6 +5,7 @@
 #include "resources/package.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <zlib.h>
 
 #include <boost/filesystem.hpp>
@@ -175,6 +176,9 @@ void firstReads(Pick pick, double* package, double* plain) {
 
 void BM_FirstReadOfTheMusicOverPlainRatio(benchmark::State& state) {
   benchPackage();
+  // A fresh process maps every big block afresh; malloc's sliding threshold would otherwise let
+  // whichever side allocates the smaller block reuse warm heap pages from the iteration before.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   double package = 0, plain = 0;
   for (auto _ : state)
     firstReads([](const Asset& a) { return a.size > 1000000; }, &package, &plain);

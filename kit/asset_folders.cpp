@@ -1,6 +1,8 @@
 // Asset folder list and lookup; the executable's own "assets" folder joins on first use.
-// Relies on /proc/self/exe for the executable's location.
+// Relies on /proc/self/exe for the executable's location and stat() for the lookups.
 #include "kit/asset_folders.h"
+
+#include <sys/stat.h>
 
 #include <system_error>
 
@@ -22,6 +24,10 @@ void appendExecutableAssets() {
   for (int up = 0; up <= 5 && !dir.empty(); ++up) {
     fs::path candidate = dir / "assets";
     if (fs::is_directory(candidate, ec)) {
+      // The folder that setup added is usually this one: looking in it twice finds nothing new
+      // and costs a failed stat per missing loose file.
+      for (const fs::path& folder : folders)
+        if (fs::equivalent(folder, candidate, ec)) return;
       folders.push_back(candidate);
       return;
     }
@@ -42,13 +48,21 @@ const std::vector<fs::path>& assetDirectories() {
 }
 
 fs::path findAsset(const std::string& relativePath) {
+  return findAsset(relativePath, nullptr);
+}
+
+fs::path findAsset(const std::string& relativePath, std::int64_t* lastWriteSeconds) {
   // Only a regular file is an asset: a folder or a FIFO of that name (or the folder itself, for
   // an empty name) could not be read, or would block the reader forever.
   if (relativePath.empty()) return {};
-  std::error_code ec;
   for (const fs::path& folder : assetDirectories()) {
     fs::path candidate = folder / relativePath;
-    if (fs::is_regular_file(candidate, ec)) return candidate;
+    // One stat answers both what the file is and when it was written.
+    struct stat st {};
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      if (lastWriteSeconds) *lastWriteSeconds = static_cast<std::int64_t>(st.st_mtime);
+      return candidate;
+    }
   }
   return {};
 }

@@ -1,13 +1,16 @@
 // The ordered list of asset folders and the lookup of relative asset paths in them.
 //
 // addAssetDirectory() appends a folder. The first lookup also appends the "assets" folder found
-// beside the executable or in up to five folders above it, after the folders added so far.
+// beside the executable or in up to five folders above it, after the folders added so far (unless
+// it is one of them).
 // findAsset("x") gives folder/x for the first folder where that is a regular file (or a link to
-// one), or an empty path.
+// one), or an empty path; with `lastWriteSeconds` it also gives that file's last write time in
+// whole seconds since 1970 (one stat call per folder tried).
 // firstAssetDirectory() is the first listed folder that exists (the current directory when
 // none does): what the program writes itself (a new package, converted meshes) goes there.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@ namespace kit {
 void addAssetDirectory(const std::filesystem::path& folder);
 const std::vector<std::filesystem::path>& assetDirectories();
 std::filesystem::path findAsset(const std::string& relativePath);
+std::filesystem::path findAsset(const std::string& relativePath, std::int64_t* lastWriteSeconds);
 std::filesystem::path firstAssetDirectory();
 
 // Forgets every folder, the one found beside the executable included. With

@@ -12,8 +12,11 @@ namespace {
 
 // The input is handed to zlib in one piece (up to its 32-bit counts).
 constexpr std::size_t kInflateInputStep = std::size_t(1) << 30;
-// Streams from this size on inflate into their own result.
+// Streams from this size on inflate into their own result, after a first part of this size.
 constexpr std::size_t kDirectInflateBytes = 256 * 1024;
+constexpr std::size_t kProbeBytes = 64 * 1024;
+// Input read from a file arrives in steps that stay in the processor's cache.
+constexpr std::size_t kPieceBytes = 128 * 1024;
 
 std::string zlibMessage(const z_stream& z, int code) {
   if (z.msg) return z.msg;
@@ -43,59 +46,103 @@ Buffer compressBuffer(const Buffer& bytes, int level) {
 
 namespace {
 
-// Inflates the whole of `stream` into `out` from its start, doubling `out` whenever it fills;
-// gives the inflated length. `out` must not be empty.
-std::size_t inflateInto(const Buffer& stream, Buffer& out) {
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) throw CompressionError("Inflate failed: cannot start zlib");
-  std::size_t fed = 0;
-  int code = Z_OK;
-  while (code != Z_STREAM_END) {
-    if (z.avail_in == 0 && fed < stream.size()) {
-      std::size_t step = std::min<std::size_t>(kInflateInputStep, stream.size() - fed);
-      z.next_in = const_cast<Bytef*>(stream.data() + fed);
-      z.avail_in = static_cast<uInt>(step);
-      fed += step;
-    }
-    if (z.total_out == out.size()) out.resize(out.size() * 2);
-    z.next_out = out.data() + z.total_out;
-    z.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - z.total_out, 1u << 30));
-    code = inflate(&z, Z_NO_FLUSH);
-    if (code == Z_BUF_ERROR && z.avail_in == 0 && fed == stream.size()) {
-      inflateEnd(&z);
-      throw CompressionError("Inflate failed: the zlib stream ends early");
-    }
-    if (code != Z_OK && code != Z_STREAM_END && code != Z_BUF_ERROR) {
-      std::string message = zlibMessage(z, code);
-      inflateEnd(&z);
-      throw CompressionError("Inflate failed: " + message);
-    }
+// One inflation from its start: input arrives from a piece reader (or one buffer), output goes
+// into whatever buffer the caller hands over up to a limit.
+class Inflation {
+ public:
+  Inflation(std::size_t storedSize, const std::uint8_t* whole, const PieceReader* read)
+      : storedSize_(storedSize), whole_(whole), read_(read) {
+    if (inflateInit(&z_) != Z_OK) throw CompressionError("Inflate failed: cannot start zlib");
   }
-  // Bytes after the end of the zlib stream mean the stream is not what was stored.
-  bool trailing = z.avail_in != 0 || fed != stream.size();
-  std::size_t length = z.total_out;
-  inflateEnd(&z);
-  if (trailing) throw CompressionError("Inflate failed: stray bytes after the zlib stream");
-  return length;
+  ~Inflation() { inflateEnd(&z_); }
+  Inflation(const Inflation&) = delete;
+  Inflation& operator=(const Inflation&) = delete;
+
+  std::size_t produced() const { return z_.total_out; }
+  std::size_t consumed() const { return z_.total_in; }
+
+  // Inflates into `out` from produced() up to `limit` bytes; true once the stream has ended.
+  bool run(Buffer& out, std::size_t limit) {
+    while (z_.total_out < limit) {
+      if (z_.avail_in == 0 && fed_ < storedSize_) feed();
+      z_.next_out = out.data() + z_.total_out;
+      z_.avail_out = static_cast<uInt>(std::min<std::size_t>(limit - z_.total_out, 1u << 30));
+      const int code = inflate(&z_, Z_NO_FLUSH);
+      if (code == Z_STREAM_END) {
+        // Bytes after the end of the zlib stream mean the stream is not what was stored.
+        if (z_.avail_in != 0 || fed_ != storedSize_)
+          throw CompressionError("Inflate failed: stray bytes after the zlib stream");
+        return true;
+      }
+      if (code == Z_BUF_ERROR && z_.avail_in == 0 && fed_ == storedSize_)
+        throw CompressionError("Inflate failed: the zlib stream ends early");
+      if (code != Z_OK && code != Z_BUF_ERROR)
+        throw CompressionError("Inflate failed: " + zlibMessage(z_, code));
+    }
+    return false;
+  }
+
+ private:
+  void feed() {
+    const std::size_t step = std::min(kInflateInputStep, storedSize_ - fed_);
+    if (whole_) {
+      z_.next_in = const_cast<Bytef*>(whole_ + fed_);
+      z_.avail_in = static_cast<uInt>(step);
+      fed_ += step;
+      return;
+    }
+    thread_local Buffer piece(kPieceBytes);
+    const std::size_t want = std::min(step, piece.size());
+    const std::size_t got = (*read_)(piece.data(), want);
+    // A reader that runs dry early leaves a stream that ends early.
+    fed_ = got < want ? storedSize_ : fed_ + got;
+    z_.next_in = piece.data();
+    z_.avail_in = static_cast<uInt>(got);
+  }
+
+  z_stream z_{};
+  std::size_t storedSize_;
+  std::size_t fed_ = 0;
+  const std::uint8_t* whole_;
+  const PieceReader* read_;
+};
+
+Buffer inflateAll(Inflation& inflation, std::size_t storedSize) {
+  thread_local Buffer scratch;
+  if (storedSize < kDirectInflateBytes) {
+    // Small streams run in the scratch buffer kept between calls, so the result is allocated
+    // once at its exact length instead of being zero-filled, grown and shrunk for every asset.
+    const std::size_t guess = std::max<std::size_t>(16384, 4 * storedSize);
+    if (scratch.size() < guess) scratch.resize(guess);
+    while (!inflation.run(scratch, scratch.size())) scratch.resize(scratch.size() * 2);
+    return Buffer(scratch.begin(), scratch.begin() + std::ptrdiff_t(inflation.produced()));
+  }
+  // A big stream (the music, which hardly packs, or a mesh) inflates its first part in the
+  // scratch; the rest goes straight into the result, sized from the ratio seen so far, so that
+  // megabytes are neither grown nor copied again.
+  if (scratch.size() < kProbeBytes) scratch.resize(kProbeBytes);
+  if (inflation.run(scratch, kProbeBytes))
+    return Buffer(scratch.begin(), scratch.begin() + std::ptrdiff_t(inflation.produced()));
+  const double ratio =
+      double(inflation.produced()) / double(std::max<std::size_t>(1, inflation.consumed()));
+  const std::size_t estimate = static_cast<std::size_t>(double(storedSize) * ratio * 1.02) + 16384;
+  Buffer out(std::max(estimate, inflation.produced() + 65536));
+  std::copy_n(scratch.begin(), inflation.produced(), out.begin());
+  while (!inflation.run(out, out.size())) out.resize(out.size() + out.size() / 2);
+  out.resize(inflation.produced());
+  return out;
 }
 
 }  // namespace
 
 Buffer decompressBuffer(const Buffer& stream) {
-  // A big stream (the music, which hardly packs) inflates straight into its result, sized once
-  // from the stream: no scratch to grow and no copy of megabytes.
-  if (stream.size() >= kDirectInflateBytes) {
-    Buffer out(stream.size() + stream.size() / 8 + 65536);
-    out.resize(inflateInto(stream, out));
-    return out;
-  }
-  // Small streams run in a scratch buffer kept between calls, so the result is allocated once at
-  // its exact length instead of being zero-filled, grown and shrunk for every asset.
-  thread_local Buffer scratch;
-  const std::size_t guess = std::max<std::size_t>(16384, 4 * stream.size());
-  if (scratch.size() < guess) scratch.resize(guess);
-  const std::size_t length = inflateInto(stream, scratch);
-  return Buffer(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(length));
+  Inflation inflation(stream.size(), stream.data(), nullptr);
+  return inflateAll(inflation, stream.size());
+}
+
+Buffer decompressPieces(std::size_t storedSize, const PieceReader& read) {
+  Inflation inflation(storedSize, nullptr, &read);
+  return inflateAll(inflation, storedSize);
 }
 
 }  // namespace kit

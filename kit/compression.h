@@ -4,10 +4,17 @@
 // compressBuffer(bytes) gives the zlib stream of `bytes` at level 6 (header 0x78 0x9C; an empty
 // input gives the 8-byte stream of no data). decompressBuffer(stream) gives the inflated bytes and
 // throws CompressionError when the stream is damaged, truncated or followed by stray bytes, so a
-// bad stream is never mistaken for a short asset. Inflation works in a per-thread scratch buffer
-// that keeps the size of the largest result so far, and returns a copy of exactly that length.
+// bad stream is never mistaken for a short asset. decompressPieces() does the same for a stream
+// of `storedSize` bytes that a reader hands over piece by piece (a stream read from a file in
+// cache-sized steps, so that it is never copied whole first).
+// Small results are inflated in a per-thread scratch buffer that keeps the size of the largest so
+// far and come back as an exact copy; a big stream inflates straight into its result, sized once
+// from the stored size and the ratio of its first part.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -21,5 +28,10 @@ struct CompressionError : std::runtime_error {
 
 Buffer compressBuffer(const Buffer& bytes, int level = 6);
 Buffer decompressBuffer(const Buffer& stream);
+
+// Fills `out` with up to `room` next bytes of the stream and gives how many; fewer than `room`
+// only at its end.
+using PieceReader = std::function<std::size_t(std::uint8_t* out, std::size_t room)>;
+Buffer decompressPieces(std::size_t storedSize, const PieceReader& read);
 
 }  // namespace kit

@@ -51,7 +51,7 @@ std::int64_t streamTime(const std::string& assetName) {
 bool looseFileIsNewer(const std::string& assetName, std::int64_t& looseTime,
                       std::int64_t& storedTime) {
   try {
-    looseTime = bfs::last_write_time(bfs::path(kit::findAsset(assetName).string()));
+    if (kit::findAsset(assetName, &looseTime).empty()) return false;
     storedTime = streamTime(assetName);
     return looseTime > storedTime;
   } catch (...) {
@@ -93,9 +93,13 @@ void storeStream(const std::string& assetName, const kit::Buffer& bytes, std::in
   recordTime(assetName, looseTime);
 }
 
-// The inflated bytes of a stream as read from the package.
-kit::DataSourceRef fromStored(const std::string& assetName, const kit::Buffer& packed) {
-  return kit::DataSource::fromBuffer(kit::decompressBuffer(packed), assetName);
+// The inflated bytes of a stream, read in cache-sized pieces straight into the inflation.
+kit::DataSourceRef fromStored(const std::string& assetName, kit::storage::Stream& stream) {
+  const std::uint64_t stored = stream.size();
+  kit::Buffer bytes = kit::decompressPieces(
+      static_cast<std::size_t>(stored),
+      [&](std::uint8_t* out, std::size_t room) { return stream.read(out, room); });
+  return kit::DataSource::fromBuffer(std::move(bytes), assetName);
 }
 
 }  // namespace
@@ -145,10 +149,7 @@ kit::DataSourceRef loadAssetFromDisk(const std::string& assetName) {
 kit::DataSourceRef addToPackage(const std::string& assetName) {
   // Taken before the bytes are read: a file changed meanwhile is only refreshed once more.
   std::int64_t looseTime = kUnconfirmedTime;
-  try {
-    looseTime = bfs::last_write_time(bfs::path(kit::findAsset(assetName).string()));
-  } catch (...) {
-  }
+  kit::findAsset(assetName, &looseTime);
   kit::DataSourceRef data = loadAssetFromDisk(assetName);
   if (isScript(assetName)) {
     const kit::Buffer& source = data->buffer();
@@ -183,22 +184,13 @@ kit::DataSourceRef loadFromPackage(const std::string& assetName) {
   }
   if (!stream) return addToPackage(assetName);
 
-  // The stored bytes are read first, so that a refresh that fails can still serve them.
-  kit::Buffer packed;
-  std::string damage;
-  try {
-    packed.resize(static_cast<std::uint32_t>(stream->size()));
-    packed.resize(stream->read(packed.data(), packed.size()));
-  } catch (const std::exception& e) {
-    damage = e.what();
-  }
-  stream.reset();
-
   std::int64_t looseTime = 0, storedTime = 0;
   if (looseFileIsNewer(assetName, looseTime, storedTime)) {
     kit::console() << "Package updating " << assetName << "(" << looseTime << " vs " << storedTime
                    << ")" << std::endl;
-    // A refresh that fails (the loose file unreadable, say) counts as not newer.
+    stream.reset();
+    // A refresh that fails (the loose file unreadable, say) counts as not newer. It fails before
+    // it writes anything, so the stream still holds what it held and is served below.
     try {
       kit::DataSourceRef fresh = addToPackage(assetName);
       fresh->buffer();  // a file source reads its file here
@@ -209,11 +201,15 @@ kit::DataSourceRef loadFromPackage(const std::string& assetName) {
     }
   }
 
+  std::string damage;
   try {
-    if (damage.empty()) return fromStored(assetName, packed);
+    if (!stream) stream = packageStorage->openStream(name);
+    if (stream) return fromStored(assetName, *stream);
+    damage = "the stream is gone";
   } catch (const std::exception& e) {
     damage = e.what();
   }
+  stream.reset();
   kit::console() << "Package error: " << assetName << " is damaged in the package (" << damage
                  << ")" << std::endl;
   if (kit::findAsset(assetName).empty())

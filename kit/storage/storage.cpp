@@ -21,6 +21,10 @@ struct State {
   Access access = Access::ReadWrite;
   std::vector<std::u16string> openNames;
   bool failed = false;  // a write failed part-way: memory and disk may disagree
+  // The whole mini stream, read in one go at the first read of a small stream so that each of
+  // them is a copy rather than a read call per 64-byte mini sector; dropped by every write.
+  std::vector<std::uint8_t> miniStream;
+  bool miniStreamRead = false;
 };
 
 namespace {
@@ -131,11 +135,29 @@ void appendBytes(State& state, Entry& e, const std::uint8_t* data, std::size_t c
   commit(state.file, image, pending);
 }
 
+// The mini stream's sectors whole, read with one call per run of contiguous sectors.
+const std::vector<std::uint8_t>& miniStream(State& state) {
+  if (state.miniStreamRead) return state.miniStream;
+  const Entry& root = state.image.root;
+  std::vector<std::uint8_t> bytes(root.chain.size() * kSectorSize);
+  forExtents(state.image, root, false, 0, bytes.size(),
+             [&](std::uint64_t at, std::size_t n, std::uint64_t done) {
+               state.file.readAt(at, bytes.data() + done, n);
+             });
+  state.miniStream = std::move(bytes);
+  state.miniStreamRead = true;
+  return state.miniStream;
+}
+
 // Runs a write; after a failure the storage refuses further writes, since the structure in
 // memory may then be ahead of the file.
 template <typename Write>
 void guardedWrite(State& state, Write write) {
   if (state.failed) throw StorageError(state.file.name() + ": an earlier write failed");
+  // A write may move or fill the mini stream.
+  state.miniStream.clear();
+  state.miniStream.shrink_to_fit();
+  state.miniStreamRead = false;
   try {
     write();
   } catch (...) {
@@ -176,10 +198,29 @@ std::size_t Stream::read(void* out, std::size_t count) {
   if (it == state_->image.root.children.end() || position_ >= it->size) return 0;
   std::uint64_t end = std::min<std::uint64_t>(it->size, position_ + count);
   auto* bytes = static_cast<std::uint8_t*>(out);
-  forExtents(state_->image, *it, it->inMiniStream(), position_, end,
-             [&](std::uint64_t at, std::size_t n, std::uint64_t done) {
-               state_->file.readAt(at, bytes + done, n);
-             });
+  if (it->inMiniStream()) {
+    // Mini sectors lie inside the mini stream's own sectors, so an extent's file offset maps
+    // back to an offset in the copy of them.
+    const std::vector<std::uint8_t>& mini = miniStream(*state_);
+    const auto& rootChain = state_->image.root.chain;
+    std::uint64_t position = position_, done = 0;
+    while (position < end) {
+      std::uint64_t q = std::uint64_t(it->chain[position / kMiniSectorSize]) * kMiniSectorSize +
+                        position % kMiniSectorSize;
+      std::size_t n = static_cast<std::size_t>(
+          std::min<std::uint64_t>(kMiniSectorSize - position % kMiniSectorSize, end - position));
+      if (q / kSectorSize >= rootChain.size() || q + n > mini.size())
+        throw StorageError(state_->file.name() + ": mini sector outside the mini stream");
+      std::copy_n(mini.data() + q, n, bytes + done);
+      position += n;
+      done += n;
+    }
+  } else {
+    forExtents(state_->image, *it, false, position_, end,
+               [&](std::uint64_t at, std::size_t n, std::uint64_t done) {
+                 state_->file.readAt(at, bytes + done, n);
+               });
+  }
   std::size_t got = static_cast<std::size_t>(end - position_);
   position_ = end;
   return got;

@@ -1,5 +1,5 @@
-// zlib buffer compression: round trips across sizes that make inflation grow its output, the
-// zlib framing of what is stored, and clean errors for streams that do not inflate.
+// zlib buffer compression: round trips (whole or read in pieces) across sizes and shapes that make
+// inflation grow its output, the zlib framing, and clean errors for streams that do not inflate.
 // Relies on the test support's repeatable data.
 #include "kit/compression.h"
 
@@ -40,4 +40,48 @@ TEST(CompressionTest, StreamsThatDoNotInflateAreErrors) {
       {"stray bytes after the end", trailing}};
   for (const auto& [what, stream] : cases)
     EXPECT_THROW(kit::decompressBuffer(stream), kit::CompressionError) << what;
+}
+
+namespace {
+
+Buffer joined(const Buffer& a, const Buffer& b) {
+  Buffer out = a;
+  out.insert(out.end(), b.begin(), b.end());
+  return out;
+}
+
+// Inflates `stored` bytes as a file reader hands them over: in pieces from a position, up to
+// the end of `data`.
+Buffer inflateInPieces(const Buffer& data, std::size_t stored) {
+  std::size_t at = 0;
+  return kit::decompressPieces(stored, [&](std::uint8_t* out, std::size_t room) {
+    std::size_t n = std::min(room, data.size() - at);
+    std::copy_n(data.begin() + std::ptrdiff_t(at), n, out);
+    at += n;
+    return n;
+  });
+}
+
+}  // namespace
+
+TEST(CompressionTest, StreamsReadInPiecesInflateWhateverTheirShape) {
+  // Big streams are sized from how their first part packs: these start unlike they go on.
+  const Buffer cases[] = {
+      {},
+      testsupport::textBytes(5000, 6),
+      testsupport::randomBytes(5 * 1024 * 1024, 7),
+      joined(testsupport::randomBytes(400000, 8), testsupport::textBytes(8 * 1024 * 1024, 9)),
+      joined(testsupport::textBytes(2 * 1024 * 1024, 10), testsupport::randomBytes(600000, 11))};
+  for (const Buffer& original : cases) {
+    Buffer packed = kit::compressBuffer(original);
+    EXPECT_EQ(inflateInPieces(packed, packed.size()), original) << original.size() << " bytes";
+    EXPECT_EQ(kit::decompressBuffer(packed), original) << original.size() << " bytes";
+  }
+  Buffer packed = kit::compressBuffer(cases[3]);
+  Buffer shortened(packed.begin(), packed.end() - 100);
+  EXPECT_THROW(inflateInPieces(shortened, packed.size()), kit::CompressionError)
+      << "a reader that runs dry early";
+  Buffer trailing = joined(packed, Buffer{0});
+  EXPECT_THROW(inflateInPieces(trailing, trailing.size()), kit::CompressionError)
+      << "stray bytes after the end";
 }

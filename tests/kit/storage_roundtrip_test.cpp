@@ -149,3 +149,35 @@ TEST(StorageRoundTripTest, SecondOpenerFailsInThisAndAnotherProcess) {
   first.reset();
   EXPECT_EQ(readStream(*Storage::open(path), "kept"), (Buffer{'d', 'a', 't', 'a'}));
 }
+
+TEST(StorageRoundTripTest, SmallStreamsReadAfterWritesInTheSameOpenStorage) {
+  testsupport::TempDir dir("storage_reread");
+  auto path = dir / "reread.cfb";
+  std::map<std::string, Buffer> want;
+  {
+    auto storage = Storage::create(path);
+    for (int i = 0; i < 6; ++i) {
+      want["small" + std::to_string(i)] = randomBytes(100 + 611 * i, 60 + i);
+      writeStream(*storage, "small" + std::to_string(i), want["small" + std::to_string(i)]);
+    }
+  }
+  auto storage = Storage::open(path);
+  for (const auto& [name, bytes] : want) ASSERT_EQ(readStream(*storage, name), bytes) << name;
+
+  // Replacing one, and adding enough to move the mini stream to a larger chain, after reads.
+  want["small2"] = randomBytes(777, 70);
+  writeStream(*storage, "small2", want["small2"]);
+  for (int i = 0; i < 40; ++i) {
+    want["more" + std::to_string(i)] = randomBytes(3000, 80 + i);
+    writeStream(*storage, "more" + std::to_string(i), want["more" + std::to_string(i)]);
+  }
+  for (const auto& [name, bytes] : want) EXPECT_EQ(readStream(*storage, name), bytes) << name;
+
+  // Reads in odd pieces cross the mini sectors' edges at every offset.
+  auto stream = storage->openStream(u"small5");
+  Buffer pieces;
+  std::uint8_t piece[37];
+  for (std::size_t got; (got = stream->read(piece, sizeof piece)) > 0;)
+    pieces.insert(pieces.end(), piece, piece + got);
+  EXPECT_EQ(pieces, want["small5"]);
+}
