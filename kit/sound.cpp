@@ -4,13 +4,19 @@
 #include "kit/sound.h"
 
 #include <SDL.h>
+#include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "kit/alsa_quiet.h"
 #include "kit/sound_pcm.h"
@@ -26,12 +32,34 @@ constexpr int kDeviceBufferFrames = 1024;
 constexpr int kFftBins = 512;
 constexpr std::uint32_t kFloatBytesMask = 0x3FFFFFFF;
 
+// A decode running on its own thread, and what the stream's calls wait on.
+struct Decode {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool started = false;  // the format is known and the first block decoded
+  bool done = false;
+  int status = kErrorBusy;
+  std::atomic<bool> stop{false};
+  std::thread thread;
+};
+
 struct Channel {
+  // The rate and channel count are set before the stream is handed out; the samples of a
+  // background decode arrive whole, under the device lock, when it is done.
   detail::Pcm pcm;
   double cursor = 0.0;      // the next source frame handed to the device
   double floorFrame = 0.0;  // the heard position never reaches back past the last seek or play
   bool playing = false;
+  std::atomic<bool> decoding{false};
+  std::unique_ptr<Decode> decode;
   int frameBytes() const { return 2 * pcm.channels; }
+};
+
+// Background decodes wait here after their first block while the gate is held.
+struct DecodeGate {
+  std::mutex mutex;
+  std::condition_variable opened;
+  bool held = false;
 };
 
 struct Output {
@@ -48,6 +76,7 @@ struct Output {
 
 // Never destroyed: a process that exits without free() still has SDL's thread mixing from it.
 Output& output = *new Output;
+DecodeGate& gate = *new DecodeGate;
 int lastError = kOk;
 
 bool fail(int code) {
@@ -109,7 +138,7 @@ void mixCallback(void*, Uint8* bytes, int length) {
   int frames = length / static_cast<int>(kDeviceChannels * sizeof(float));
   std::fill(out, out + frames * kDeviceChannels, 0.0f);
   for (auto& entry : output.channels)
-    if (entry.second->playing) mixChannel(*entry.second, out, frames);
+    if (entry.second->playing && !entry.second->decoding) mixChannel(*entry.second, out, frames);
   Clock::time_point now = Clock::now();
   output.heldFrames = heldNow(now) + frames;
   output.heldAt = now;
@@ -130,6 +159,8 @@ Channel* findChannel(Stream stream) {
 
 // The frame being heard now; call with the device locked.
 std::int64_t heardFrame(const Channel& c) {
+  // Nothing of a stream still decoding has reached the device.
+  if (c.decoding) return static_cast<std::int64_t>(c.cursor);
   double frame = c.cursor - heldNow(Clock::now()) * sourceStep(c);
   frame = std::clamp(frame, c.floorFrame, static_cast<double>(c.pcm.frames()));
   return static_cast<std::int64_t>(frame);
@@ -150,7 +181,88 @@ int getFloatData(const Channel& c, float* out, std::uint32_t bytes) {
   return static_cast<int>(copied * sizeof(float));
 }
 
+bool soleProcessor() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) == 1;
+}
+
+void openGate() {
+  {
+    std::lock_guard<std::mutex> lock(gate.mutex);
+    gate.held = false;
+  }
+  gate.opened.notify_all();
+}
+
+// Decodes the rest of a stream on its own thread. The bytes stay the caller's until it is done.
+void runDecode(Channel* c, const std::uint8_t* bytes, std::size_t size) {
+  Decode& d = *c->decode;
+  detail::Pcm decoded;
+  int code = detail::decodeMp3(bytes, size, decoded, [&](const detail::Pcm& pcm) {
+    if (!d.started) {
+      {
+        DeviceLock lock(output.device);
+        c->pcm.rate = pcm.rate;
+        c->pcm.channels = pcm.channels;
+      }
+      {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        d.started = true;
+      }
+      d.changed.notify_all();
+      std::unique_lock<std::mutex> lock(gate.mutex);
+      gate.opened.wait(lock, [&] { return !gate.held || d.stop; });
+    }
+    return !d.stop;
+  });
+  {
+    DeviceLock lock(output.device);
+    if (code == kOk) {
+      c->pcm.samples = std::move(decoded.samples);
+      // Seeks made meanwhile land inside the stream now that its end is known.
+      const double frames = static_cast<double>(c->pcm.frames());
+      c->cursor = std::min(c->cursor, frames);
+      c->floorFrame = std::min(c->floorFrame, frames);
+    }
+    c->decoding = false;
+  }
+  {
+    std::lock_guard<std::mutex> lock(d.mutex);
+    d.done = true;
+    d.status = code;
+  }
+  d.changed.notify_all();
+}
+
+// Gives the decode's outcome once it is done (at once for a stream decoded in createStream()).
+int awaitDecode(Channel& c) {
+  if (!c.decode) return kOk;
+  Decode& d = *c.decode;
+  std::unique_lock<std::mutex> lock(d.mutex);
+  if (!d.done) {
+    lock.unlock();
+    openGate();
+    lock.lock();
+    d.changed.wait(lock, [&] { return d.done; });
+  }
+  return d.status;
+}
+
+// Stops a decode still running and joins its thread; call without the device lock.
+void stopDecode(Channel& c) {
+  if (!c.decode || !c.decode->thread.joinable()) return;
+  c.decode->stop = true;
+  {
+    // Under the gate's lock, so that a decode about to wait at the gate sees the stop.
+    std::lock_guard<std::mutex> lock(gate.mutex);
+  }
+  gate.opened.notify_all();
+  c.decode->thread.join();
+}
+
 void closeDevice() {
+  for (auto& entry : output.channels) stopDecode(*entry.second);
   if (output.device) SDL_CloseAudioDevice(output.device);
   output.device = 0;
   output.channels.clear();
@@ -226,16 +338,37 @@ Stream createStream(const void* data, std::uint64_t offset, std::uint64_t length
     fail(kErrorInit);
     return 0;
   }
-  if (!data || length == 0 || (flags & ~kStreamPrescan)) {
+  if (!data || length == 0 || (flags & ~(kStreamPrescan | kStreamBackground))) {
     fail(kErrorArgument);
     return 0;
   }
   auto channel = std::make_unique<Channel>();
   const auto* bytes = static_cast<const std::uint8_t*>(data) + offset;
-  int code = detail::decodeMp3(bytes, static_cast<std::size_t>(length), channel->pcm);
-  if (code != kOk) {
-    fail(code);
-    return 0;
+  const auto size = static_cast<std::size_t>(length);
+  if (flags & kStreamBackground) {
+    Channel* c = channel.get();
+    c->decoding = true;
+    c->decode = std::make_unique<Decode>();
+    if (soleProcessor()) {
+      std::lock_guard<std::mutex> lock(gate.mutex);
+      gate.held = true;
+    }
+    c->decode->thread = std::thread(runDecode, c, bytes, size);
+    std::unique_lock<std::mutex> lock(c->decode->mutex);
+    c->decode->changed.wait(lock, [&] { return c->decode->started || c->decode->done; });
+    const int code = c->decode->done ? c->decode->status : kOk;
+    lock.unlock();
+    if (code != kOk) {
+      c->decode->thread.join();
+      fail(code);
+      return 0;
+    }
+  } else {
+    int code = detail::decodeMp3(bytes, size, channel->pcm);
+    if (code != kOk) {
+      fail(code);
+      return 0;
+    }
   }
   Stream handle = output.nextHandle++;
   if (output.nextHandle == 0) output.nextHandle = 1;
@@ -246,7 +379,9 @@ Stream createStream(const void* data, std::uint64_t offset, std::uint64_t length
 }
 
 bool freeStream(Stream stream) {
-  if (!findChannel(stream)) return false;
+  Channel* c = findChannel(stream);
+  if (!c) return false;
+  stopDecode(*c);
   DeviceLock lock(output.device);
   output.channels.erase(stream);
   return succeed();
@@ -281,6 +416,7 @@ std::int64_t getLength(Stream stream, std::uint32_t mode) {
     fail(kErrorArgument);
     return -1;
   }
+  awaitDecode(*c);
   succeed();
   return c->pcm.frames() * c->frameBytes();
 }
@@ -290,15 +426,18 @@ bool reachedEnd(Stream stream) {
   if (!c) return false;
   DeviceLock lock(output.device);
   succeed();
-  return c->cursor >= static_cast<double>(c->pcm.frames());
+  return !c->decoding && c->cursor >= static_cast<double>(c->pcm.frames());
 }
 
 bool setPosition(Stream stream, std::int64_t position, std::uint32_t mode) {
   Channel* c = findChannel(stream);
   if (!c) return false;
   if (mode != kPosByte) return fail(kErrorArgument);
-  std::int64_t frame = std::clamp<std::int64_t>(position / c->frameBytes(), 0, c->pcm.frames());
   DeviceLock lock(output.device);
+  // The end of a stream still decoding is not known yet: the decode clamps the position to it.
+  const std::int64_t last =
+      c->decoding ? std::numeric_limits<std::int64_t>::max() : c->pcm.frames();
+  std::int64_t frame = std::clamp<std::int64_t>(position / c->frameBytes(), 0, last);
   // What the device still holds belongs to the old position; the new one is heard from now on.
   c->cursor = static_cast<double>(frame);
   c->floorFrame = c->cursor;
@@ -333,6 +472,19 @@ int getData(Stream stream, void* out, std::uint32_t request) {
     fail(kErrorArgument);
     return -1;
   }
+  if (c->decoding) {
+    // Silence until the samples are there.
+    if (request == kDataFft1024) {
+      std::fill_n(static_cast<float*>(out), kFftBins, 0.0f);
+      succeed();
+      return kFftBins * static_cast<int>(sizeof(float));
+    }
+    if ((request & ~kFloatBytesMask) == kDataFloat) {
+      std::fill_n(static_cast<float*>(out), (request & kFloatBytesMask) / sizeof(float), 0.0f);
+      succeed();
+      return 0;
+    }
+  }
   if (request == kDataFft1024) {
     detail::spectrum1024(c->pcm, lockedHeardFrame(*c), static_cast<float*>(out));
     succeed();
@@ -347,6 +499,26 @@ int getData(Stream stream, void* out, std::uint32_t request) {
     fail(kErrorArgument);
     return -1;
   }
+}
+
+int streamStatus(Stream stream) {
+  Channel* c = findChannel(stream);
+  if (!c) return lastError;
+  succeed();
+  if (!c->decode) return kOk;
+  std::lock_guard<std::mutex> lock(c->decode->mutex);
+  return c->decode->done ? c->decode->status : kErrorBusy;
+}
+
+bool waitDecoded(Stream stream) {
+  Channel* c = findChannel(stream);
+  if (!c) return false;
+  const int code = awaitDecode(*c);
+  return code == kOk ? succeed() : fail(code);
+}
+
+void releaseBackgroundDecodes() {
+  openGate();
 }
 
 int errorCode() {

@@ -13,6 +13,15 @@
 // getData(stream, out, kDataFloat | bytes) writes interleaved float samples from the position,
 // zeros past the end. Every call sets errorCode(); free() closes the device and its streams.
 // Call everything from one thread; playback runs on SDL's audio thread.
+//
+// With kStreamBackground, createStream() returns once the first block has decoded (so bytes that
+// are no MP3 still fail there) and the rest decodes on a thread of its own. Until it is done the
+// stream sounds silent: its position stays where it was set (seeks clamp to the end once the end
+// is known), reachedEnd() is false and getData() gives a silent spectrum and zero samples;
+// getLength() and waitDecoded() wait for the decode. streamStatus() tells how it stands. When the
+// process may run on one processor only, the decode holds after its first block until
+// releaseBackgroundDecodes() (the caller's first frame is out), since running beside the set-up
+// there would only delay it. freeStream() and free() stop and join a decode still running.
 #pragma once
 
 #include <cstdint>
@@ -33,12 +42,15 @@ enum ErrorCode : int {
   kErrorFormat = 6,    // the bytes are no MPEG audio that the decoder can read
   kErrorArgument = 7,  // a null pointer, an empty buffer, a bad flag or a non-finite time
   kErrorMemory = 8,    // the decoded stream did not fit in memory
+  kErrorBusy = 9,      // streamStatus(): the stream is still decoding
 };
 
 // init()'s device numbers: the system's default output, or 1.. for the listed outputs.
 constexpr int kDefaultDevice = -1;
 // createStream(): scan the whole stream for its exact length (decoding whole always does).
 constexpr std::uint32_t kStreamPrescan = 0x20000;
+// createStream(): decode on a thread of its own (this layer's own flag).
+constexpr std::uint32_t kStreamBackground = 0x1000000;
 // getPosition() and setPosition(): positions in bytes.
 constexpr std::uint32_t kPosByte = 0;
 // getData(): 512 spectrum magnitudes (2048 bytes), or float samples with the byte count in the
@@ -58,6 +70,14 @@ bool pause();
 Stream createStream(const void* data, std::uint64_t offset, std::uint64_t length,
                     std::uint32_t flags);
 bool freeStream(Stream stream);
+// kOk once the stream is decoded whole, kErrorBusy while it decodes, or the code of a background
+// decode that failed (the stream then stays silent at its position, its length 0).
+int streamStatus(Stream stream);
+// Waits for a background decode (releasing a held one); false when the stream is no stream or its
+// decode failed.
+bool waitDecoded(Stream stream);
+// Lets held background decodes go on.
+void releaseBackgroundDecodes();
 // Sets the stream playing from its position, or from the start when `restart`.
 bool play(Stream stream, bool restart);
 

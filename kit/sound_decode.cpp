@@ -3,6 +3,7 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -58,7 +59,8 @@ void reserveForLength(mpg123_handle* mh, std::size_t size, Pcm& pcm) {
 
 }  // namespace
 
-int decodeMp3(const std::uint8_t* data, std::size_t size, Pcm& pcm) {
+int decodeMp3(const std::uint8_t* data, std::size_t size, Pcm& pcm,
+              const std::function<bool(const Pcm&)>& progress) {
   Decoder decoder = openDecoder();
   if (!decoder) return kErrorMemory;
   mpg123_handle* mh = decoder.get();
@@ -74,6 +76,10 @@ int decodeMp3(const std::uint8_t* data, std::size_t size, Pcm& pcm) {
       if (done && pcm.channels) {
         const auto* first = reinterpret_cast<const std::int16_t*>(chunk.get());
         pcm.samples.insert(pcm.samples.end(), first, first + done / sizeof(std::int16_t));
+        if (progress && !progress(pcm)) {
+          pcm = Pcm{};
+          return kErrorBusy;
+        }
       }
       if (result == MPG123_NEW_FORMAT) {
         long rate = 0;

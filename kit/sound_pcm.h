@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace kit::sound::detail {
@@ -18,7 +19,10 @@ struct Pcm {
 };
 
 // Decodes a whole MPEG audio stream into `pcm`; an error code of kit/sound.h (kOk on success).
-int decodeMp3(const std::uint8_t* data, std::size_t size, Pcm& pcm);
+// `progress`, when given, runs after each decoded block (the format is known from the first on);
+// returning false stops the decode with kErrorBusy and an empty `pcm`.
+int decodeMp3(const std::uint8_t* data, std::size_t size, Pcm& pcm,
+              const std::function<bool(const Pcm&)>& progress = {});
 
 // 512 magnitudes of the Hann-windowed spectrum of the 1024 frames from `frame` on, channels
 // mixed, frames outside the stream read as silence.

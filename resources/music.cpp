@@ -33,6 +33,9 @@ constexpr int kWaveformBytes = 4096;
 // The application timer at the previous update, once there was one.
 double lastTimerSeconds = 0.0;
 bool timerSeen = false;
+// Updates since the stream was made: at the second the first frame is out, and a decode held
+// back on a single processor may go on.
+int updatesSinceLoad = 0;
 
 // The stream's length in seconds once it has played out (or been sought to its end), else -1.
 double playedOutEnd() {
@@ -40,8 +43,16 @@ double playedOutEnd() {
   return sound::bytesToSeconds(musicStream, sound::getLength(musicStream, sound::kPosByte));
 }
 
-void logSoundError() {
-  kit::console() << "BASS error " << sound::errorCode() << std::endl;
+void logSoundError(int code = sound::errorCode()) {
+  kit::console() << "BASS error " << code << std::endl;
+}
+
+// A decode that fails after its first block (out of memory) leaves the show on the fallback
+// clock, which has followed every seek meanwhile.
+void dropFailedStream(int code) {
+  logSoundError(code);
+  sound::freeStream(musicStream);
+  musicStream = 0;
 }
 
 // Bands 0-6 double in width at each step; 7 and 8 split the top 64 bins that band 6 leaves.
@@ -70,7 +81,10 @@ void loadMusic(const std::string& assetName) {
   }
   musicData = loadFromPackage(assetName);
   const kit::Buffer& bytes = musicData->buffer();
-  musicStream = sound::createStream(bytes.data(), 0, bytes.size(), sound::kStreamPrescan);
+  // The rest of the stream decodes beside the set-up and the first frames: until it is done the
+  // music is silent and its time stays where it was set.
+  musicStream = sound::createStream(bytes.data(), 0, bytes.size(),
+                                    sound::kStreamPrescan | sound::kStreamBackground);
   if (!musicStream) {
     logSoundError();
     return;
@@ -81,6 +95,11 @@ void loadMusic(const std::string& assetName) {
   sound::pause();
   fallbackClock = 0.0f;
   musicPaused = true;
+  updatesSinceLoad = 0;
+}
+
+void waitForMusic() {
+  if (musicStream && !sound::waitDecoded(musicStream)) dropFailedStream(sound::errorCode());
 }
 
 const float* getFFT() {
@@ -132,6 +151,11 @@ void advanceFallbackClock(double timerSeconds) {
   const double elapsed = timerSeen ? timerSeconds - lastTimerSeconds : 0.0;
   lastTimerSeconds = timerSeconds;
   timerSeen = true;
+  if (musicStream && ++updatesSinceLoad == 2) sound::releaseBackgroundDecodes();
+  if (musicStream) {
+    const int status = sound::streamStatus(musicStream);
+    if (status != sound::kOk && status != sound::kErrorBusy) dropFailedStream(status);
+  }
   if (musicStream) {
     const double end = playedOutEnd();
     if (end < 0.0) return;  // the stream is the clock

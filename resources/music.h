@@ -33,8 +33,11 @@ extern MusicDataFetch musicDataFetch;
 
 // Opens the audio device and creates the stream of the asset, with the output paused at time 0.
 // Without a device or for undecodable data it logs "BASS error " and the code and returns; a
-// missing asset throws kit::AssetLoadExc.
+// missing asset throws kit::AssetLoadExc. Past its first block the stream decodes in the
+// background: until then it is silent and its time stays where it was set.
 void loadMusic(const std::string& assetName);
+// Waits until the whole stream is decoded, for a caller that needs the music's sound at once.
+void waitForMusic();
 // The 512 bins of this frame's spectrum; fftBands holds their nine band sums.
 const float* getFFT();
 // The 512 left-channel samples of this frame.

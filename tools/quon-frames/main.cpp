@@ -151,6 +151,9 @@ int main(int argc, char** argv) {
     // Setup started the output; held paused, every frame sees the spectrum and samples of its
     // own time rather than of a few milliseconds later.
     if (frame == 0) kit::sound::pause();
+    // Pictures show the spectrum and samples of their time, so they wait for the whole music;
+    // the profile starts as the show does, with the music still decoding.
+    if (frame == 0 && !profiling) waitForMusic();
     setShowClock(options.times[frame]);
     return true;
   };
