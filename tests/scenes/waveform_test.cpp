@@ -145,6 +145,8 @@ TEST_F(WaveformTest, SilentMusicGivesTheShapedFloorOfTheRow) {
 
 TEST_F(WaveformTest, BarsMoveWithTheSoundtrack) {
   loadMusic("ashwren06.mp3");
+  // The bars read the spectrum at once, before a decode beside the set-up would be done.
+  waitForMusic();
   if (musicStream == 0) GTEST_SKIP() << "no sound device";
   setGlobal("waveUpRate", 1);
   setGlobal("waveDownRate", 1);
