@@ -170,8 +170,12 @@ void VboMesh::unbindBuffers() {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-void VboMesh::draw() const {
-  if (!mesh_ || !mesh_->filled[kPositions] || mesh_->numVertices == 0) return;
+bool VboMesh::drawable() const {
+  return mesh_ && mesh_->filled[kPositions] && mesh_->numVertices != 0;
+}
+
+void VboMesh::bindArrays() const {
+  if (!drawable()) return;
   const Buffers& m = *mesh_;
   glBindBuffer(GL_ARRAY_BUFFER, m.names[kPositions]);
   glEnableClientState(GL_VERTEX_ARRAY);
@@ -193,14 +197,22 @@ void VboMesh::draw() const {
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glTexCoordPointer(m.layout.texCoordDims[unit], GL_FLOAT, 0, nullptr);
   }
+  if (m.filled[kIndices]) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.names[kIndices]);
+}
 
+void VboMesh::drawBound() const {
+  if (!drawable()) return;
+  const Buffers& m = *mesh_;
   if (m.filled[kIndices]) {
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.names[kIndices]);
     glDrawElements(m.primitive, static_cast<GLsizei>(m.numIndices), GL_UNSIGNED_INT, nullptr);
   } else if (!m.layout.staticIndices) {
     glDrawArrays(m.primitive, 0, static_cast<GLsizei>(m.numVertices));
   }
+}
 
+void VboMesh::unbindArrays() const {
+  if (!drawable()) return;
+  const Buffers& m = *mesh_;
   glDisableClientState(GL_VERTEX_ARRAY);
   if (m.filled[kNormals]) glDisableClientState(GL_NORMAL_ARRAY);
   if (m.filled[kColors]) glDisableClientState(GL_COLOR_ARRAY);
@@ -211,6 +223,12 @@ void VboMesh::draw() const {
   }
   glClientActiveTexture(GL_TEXTURE0);
   unbindBuffers();
+}
+
+void VboMesh::draw() const {
+  bindArrays();
+  drawBound();
+  unbindArrays();
 }
 
 void draw(const VboMesh& mesh) {

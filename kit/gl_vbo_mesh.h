@@ -63,8 +63,15 @@ class VboMesh {
   static void unbindBuffers();
 
   void draw() const;
+  // draw() in three steps, for many draws of one mesh with uniforms changed between them:
+  // bindArrays() once, drawBound() per copy, unbindArrays() once. The arrays stay bound
+  // meanwhile, so the driver validates them once instead of per draw.
+  void bindArrays() const;
+  void drawBound() const;
+  void unbindArrays() const;
 
  private:
+  bool drawable() const;
   struct Buffers;
   std::shared_ptr<Buffers> mesh_;
 };

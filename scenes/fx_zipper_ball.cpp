@@ -23,6 +23,8 @@ namespace {
 constexpr std::uint32_t kTopsSeed = 1266794353u;
 
 kit::gl::GlslProg zipperShader;
+// The per-blade uniforms, set hundreds of times a draw: their locations are taken once.
+GLint bladeLocation = -1, shellLocation = -1, topsLocation = -1;
 CubeMap* zipperCubeMap = nullptr;
 // Kept between draws so a frame allocates nothing.
 std::vector<float> tops;
@@ -41,6 +43,9 @@ void setupZipperBall() {
   zipperParams = new ParamSet("fxZipperBall.params");
   zipperScript = new Script("fxZipperBall.s", zipperParams);
   zipperShader = loadShader("zipperBall.vert", "zipperBall.frag", "");
+  bladeLocation = zipperShader.getUniformLocation("Blade");
+  shellLocation = zipperShader.getUniformLocation("Shell");
+  topsLocation = zipperShader.getUniformLocation("Tops");
   zipperCubeMap = getHdrCubeMap();
   buildZipperBallMesh();
 }
@@ -93,15 +98,18 @@ void renderZipperBall(const glm::vec3& position, const kit::Camera& camera, floa
   const float thickness = zipperParams->get("thickness");
   const int blades = countParameter("blades");
   const int shells = countParameter("shells");
+  // Hundreds of blades: the blade's arrays are bound once for all of them.
+  bladeMesh.bindArrays();
   forEachZipperBlade(
       radius, thickness, blades, shells,
       [](const glm::vec2& shellRadius) { zipperShader.uniform("Radius", shellRadius); },
       [](const ZipperBlade& b) {
-        zipperShader.uniform("Blade", b.blade);
-        zipperShader.uniform("Shell", b.shell);
-        zipperShader.uniform("Tops", b.tops);
-        kit::gl::draw(bladeMesh);
+        glUniform4fv(bladeLocation, 1, &b.blade[0]);
+        glUniform3fv(shellLocation, 1, &b.shell[0]);
+        glUniform3fv(topsLocation, 1, &b.tops[0]);
+        bladeMesh.drawBound();
       });
+  bladeMesh.unbindArrays();
   kit::gl::GlslProg::unbind();
   CubeMap::unbind();
 }

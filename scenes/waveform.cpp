@@ -93,11 +93,15 @@ void Waveform::renderWaveform(const kit::Camera& camera, bool shadowPass) const 
   shader.uniform("Reflectance", scriptNumber(*room2Script, "waveReflectance"));
   shader.uniform("FadeIn", fadeIn);
   shader.uniform("NormalBlend", scriptNumber(*room2Script, "waveNormalBlend"));
+  // 256 bars a pass: the location is taken once and the cylinder's arrays are bound once.
+  const GLint offsetScale = shader.getUniformLocation("OffsetScale");
+  cylinder.bindArrays();
   for (std::uint32_t i = 0; i < barCount; ++i) {
     const WaveBar& bar = waveBars[i];
-    shader.uniform("OffsetScale", glm::vec4(bar.x, bar.y, bar.z, bar.height));
-    cylinder.draw();
+    glUniform4f(offsetScale, bar.x, bar.y, bar.z, bar.height);
+    cylinder.drawBound();
   }
+  cylinder.unbindArrays();
   kit::gl::GlslProg::unbind();
   glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
 }

@@ -1,5 +1,5 @@
-// VBO meshes and immediate triangle-mesh drawing: every buffer of a layout reaches the shader's
-// built-in attributes. Relies on kit/gl_vbo_mesh, kit/gl_glsl_prog and the headless context.
+// VBO meshes and immediate drawing: each layout buffer reaches its built-in attribute, also with
+// the arrays bound once for many draws. Relies on kit/gl_vbo_mesh, GlslProg and the headless GL.
 #include "kit/gl_vbo_mesh.h"
 
 #include <gtest/gtest.h>
@@ -65,19 +65,35 @@ TEST(VboMeshTest, LayoutBuffersReachBuiltInAttributes) {
       {"a = gl_MultiTexCoord0;", "a", {0, 191, 0}}, {"a = gl_MultiTexCoord1;", "a", {0, 0, 255}},
       {"a = gl_MultiTexCoord2;", "a", {128, 0, 0}},
   };
-  for (const Case& c : cases) {
-    unsigned char rgba[4];
-    drawAndRead(
-        c.vertexBody, c.color,
-        [](const void* m) { kit::gl::draw(*static_cast<const kit::gl::VboMesh*>(m)); }, &mesh,
-        rgba);
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(rgba[k], c.expected[k], 1) << c.vertexBody << " " << k;
+  // One draw, and the arrays bound once for several draws: the same attributes either way.
+  void (*const drawCalls[])(const void*) = {
+      [](const void* m) { kit::gl::draw(*static_cast<const kit::gl::VboMesh*>(m)); },
+      [](const void* m) {
+        const auto& mesh = *static_cast<const kit::gl::VboMesh*>(m);
+        mesh.bindArrays();
+        for (int copy = 0; copy < 3; ++copy) mesh.drawBound();
+        mesh.unbindArrays();
+      }};
+  for (auto drawCall : drawCalls) {
+    for (const Case& c : cases) {
+      unsigned char rgba[4];
+      drawAndRead(c.vertexBody, c.color, drawCall, &mesh, rgba);
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(rgba[k], c.expected[k], 1) << c.vertexBody << " " << k;
+    }
+    // Callers rely on unit 0 being the client-side active unit after a multi-set draw, and on
+    // no array or buffer left bound.
+    GLint clientUnit = 0, arrayBuffer = -1, elementBuffer = -1;
+    glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &clientUnit);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
+    EXPECT_EQ(clientUnit, GL_TEXTURE0);
+    EXPECT_EQ(arrayBuffer, 0);
+    EXPECT_EQ(elementBuffer, 0);
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   }
-  // Callers rely on unit 0 being the client-side active unit after a multi-set draw.
-  GLint clientUnit = 0;
-  glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &clientUnit);
-  EXPECT_EQ(clientUnit, GL_TEXTURE0);
-  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST(VboMeshTest, DefaultLayoutAndImmediateDrawTakeWhatTheMeshHolds) {
