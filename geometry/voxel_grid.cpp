@@ -58,13 +58,16 @@ struct WindowDivider {
 };
 
 // One box-filter pass with periodic ends. The buffer holds `groups` blocks, `groupStride` apart;
-// in each, `lanes` neighbouring lines (1 apart) run along the axis with `stride` between cells.
-// Walking the lanes side by side keeps every memory access sequential whatever the axis.
-// `sums` is room for `lanes` running sums.
+// in each, `lanes` neighbouring lines (`laneStride` apart, 1 when `UnitLanes`) run along the axis
+// with `stride` between cells. Walking the lanes side by side keeps the sums independent of each
+// other and, for lanes 1 apart, every memory access sequential. `sums` is room for `lanes` running
+// sums.
+template <bool UnitLanes>
 void boxPass(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t r, std::int32_t length,
-             std::int64_t stride, std::int64_t lanes, std::int64_t groups, std::int64_t groupStride,
-             std::uint32_t* sums) {
+             std::int64_t stride, std::int64_t lanes, std::int64_t laneStride, std::int64_t groups,
+             std::int64_t groupStride, std::uint32_t* sums) {
   if (length <= 0 || lanes <= 0) return;
+  const std::int64_t LaneStride = UnitLanes ? 1 : laneStride;
   const std::int64_t L = length;
   // A window as long as the line or shorter is what the pass means (r = L counts the centre
   // cell three times). A longer one only wraps onto itself again, and a huge radius from a
@@ -78,9 +81,9 @@ void boxPass(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t r, std::i
     std::fill(sums, sums + lanes, 0u);
     for (std::int64_t k = -radius; k <= radius; ++k) {
       const std::uint8_t* row = s + wrap(k) * stride;
-      for (std::int64_t x = 0; x < lanes; ++x) sums[x] += row[x];
+      for (std::int64_t x = 0; x < lanes; ++x) sums[x] += row[x * LaneStride];
     }
-    for (std::int64_t x = 0; x < lanes; ++x) d[x] = divide(sums[x]);
+    for (std::int64_t x = 0; x < lanes; ++x) d[x * LaneStride] = divide(sums[x]);
     // The cells entering and leaving the window, stepped along with it.
     std::int64_t in = wrap(1 + radius), out = wrap(-radius);
     for (std::int64_t l = 1; l < L; ++l) {
@@ -88,8 +91,8 @@ void boxPass(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t r, std::i
       const std::uint8_t* sub = s + out * stride;
       std::uint8_t* row = d + l * stride;
       for (std::int64_t x = 0; x < lanes; ++x) {
-        sums[x] = sums[x] + add[x] - sub[x];
-        row[x] = divide(sums[x]);
+        sums[x] = sums[x] + add[x * LaneStride] - sub[x * LaneStride];
+        row[x * LaneStride] = divide(sums[x]);
       }
       if (++in == L) in = 0;
       if (++out == L) out = 0;
@@ -97,13 +100,21 @@ void boxPass(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t r, std::i
   }
 }
 
-// One pass along axis 0 (x), 1 (y) or 2 (z). x walks one line at a time; y and z walk a row of
-// x side by side, so `sums` holds nx sums.
+// One pass along axis 0 (x), 1 (y) or 2 (z). x walks the ny lines of a small plane side by side
+// (its strided reads stay in cache); y and z walk a row of x side by side. `sums` holds
+// max(nx, ny) sums.
 void blurAxis(const VoxelGrid& g, int axis, const std::uint8_t* src, std::uint8_t* dst,
               std::uint32_t r, std::uint32_t* sums) {
-  if (axis == 0) boxPass(src, dst, r, g.nx, 1, 1, std::int64_t(g.ny) * g.nz, g.nx, sums);
-  if (axis == 1) boxPass(src, dst, r, g.ny, g.nx, g.nx, g.nz, std::int64_t(g.nx) * g.ny, sums);
-  if (axis == 2) boxPass(src, dst, r, g.nz, std::int64_t(g.nx) * g.ny, g.nx, g.ny, g.nx, sums);
+  const std::int64_t plane = std::int64_t(g.nx) * g.ny;
+  // A plane that stays in the first-level cache walks its lines side by side, so that the sums
+  // do not wait on each other; a larger one walks them one after another, reading in order.
+  constexpr std::int64_t kSideBySidePlaneBytes = 16 * 1024;
+  if (axis == 0 && plane <= kSideBySidePlaneBytes)
+    boxPass<false>(src, dst, r, g.nx, 1, g.ny, g.nx, g.nz, plane, sums);
+  if (axis == 0 && plane > kSideBySidePlaneBytes)
+    boxPass<true>(src, dst, r, g.nx, 1, 1, 1, std::int64_t(g.ny) * g.nz, g.nx, sums);
+  if (axis == 1) boxPass<true>(src, dst, r, g.ny, g.nx, g.nx, 1, g.nz, plane, sums);
+  if (axis == 2) boxPass<true>(src, dst, r, g.nz, plane, g.nx, 1, g.ny, g.nx, sums);
 }
 
 }  // namespace
@@ -137,8 +148,8 @@ void VoxelGrid::addBall(const glm::vec3& center, const glm::vec3& radii) {
 }
 
 void VoxelGrid::blurX(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t r) const {
-  std::uint32_t sum = 0;
-  blurAxis(*this, 0, src, dst, r, &sum);
+  std::vector<std::uint32_t> sums(std::size_t(std::max(ny, 0)));
+  blurAxis(*this, 0, src, dst, r, sums.data());
 }
 
 void VoxelGrid::blurY(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t r) const {
@@ -155,7 +166,7 @@ void VoxelGrid::blur(std::uint32_t r) {
   // The temporary cells, then the running sums of a row, in one buffer kept between calls: the
   // metaballs blur their grid every frame, and a frame should allocate nothing.
   thread_local std::vector<std::uint32_t> scratch;
-  const std::size_t sumWords = std::size_t(std::max(nx, 0));
+  const std::size_t sumWords = std::size_t(std::max({nx, ny, 0}));
   const std::size_t cellWords = (cells.size() + 3) / 4;
   if (scratch.size() < cellWords + sumWords) scratch.resize(cellWords + sumWords);
   auto* temp = reinterpret_cast<std::uint8_t*>(scratch.data());
