@@ -1,6 +1,5 @@
-// Fuzz target for the sound layer's MP3 path as the program drives it: a stream made from bytes in
-// memory, its length, seeks across it and reads of its spectrum and samples. Relies on kit/sound.h
-// with SDL's dummy audio driver, opened once and paused so that positions stay where they are set.
+// Fuzz target for the sound layer's MP3 path as the program drives it: streams decoded in place or
+// on their own thread, their length, seeks and reads. Relies on kit/sound.h, SDL's dummy driver.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -14,8 +13,8 @@ namespace {
 
 namespace sound = kit::sound;
 
-// One output for every input: opening a device per input costs more than most decodes. Inputs
-// never reach a real sound card.
+// One output for every input (opening a device per input costs more than most decodes), paused so
+// that positions stay where they are set. Inputs never reach a real sound card.
 bool openOutput() {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   return sound::init(sound::kDefaultDevice, 44100) && sound::pause();
@@ -47,16 +46,35 @@ int fuzz::mp3(const std::uint8_t* data, std::size_t size) {
   static const bool ready = openOutput();
   if (!ready) fail("the dummy audio output would not open");
   if (size == 0) return 0;
-  sound::Stream stream = sound::createStream(data, 0, size, sound::kStreamPrescan);
+  // Even-sized inputs decode as the show's music does, on a thread of their own with a seek and a
+  // read made while it runs; odd-sized ones decode whole inside createStream().
+  const bool background = size % 2 == 0;
+  const std::uint32_t flags =
+      sound::kStreamPrescan | (background ? sound::kStreamBackground : std::uint32_t{0});
+  sound::Stream stream = sound::createStream(data, 0, size, flags);
   if (!stream) {
     // Inputs of a few kilobytes decode to a few megabytes at most, so running out of memory
     // means the decoder believed a header over the bytes it has.
     if (sound::errorCode() != sound::kErrorFormat) fail("refused bytes without a format error");
     return 0;
   }
+  // A seek while the stream decodes, before its end is known: inside most streams when the last
+  // byte is even, past the end of any stream from a few kilobytes when it is odd. Both are whole
+  // frames of mono and of stereo.
+  const std::int64_t earlySeek = data[size - 1] % 2 ? std::int64_t{1} << 30 : 4000;
+  if (background) {
+    if (!sound::setPosition(stream, earlySeek)) fail("a seek during the decode was refused");
+    float magnitudes[512];
+    if (sound::getData(stream, magnitudes, sound::kDataFft1024) != 2048)
+      fail("the spectrum during the decode was not 512 magnitudes");
+    // Only memory can fail a decode whose first block is out, and these inputs are small.
+    if (!sound::waitDecoded(stream)) fail("a background decode failed after its first block");
+  }
   const std::int64_t length = sound::getLength(stream);
   if (length <= 0 || length % 2) fail("a decoded stream without whole 16-bit samples");
   if (!(sound::bytesToSeconds(stream, length) > 0.0)) fail("a decoded stream without a rate");
+  if (background && sound::getPosition(stream) != std::min(earlySeek, length))
+    fail("a seek made during the decode did not land inside the decoded stream");
   for (std::int64_t target : {std::int64_t{-5000}, std::int64_t{0}, std::int64_t{3}, length / 2 + 1,
                               length - 1, length, length + 999}) {
     if (!sound::setPosition(stream, target)) fail("a seek was refused");
