@@ -14,7 +14,9 @@ namespace {
 constexpr std::size_t kInflateInputStep = std::size_t(1) << 30;
 // Streams from this size on inflate into their own result, after a first part of this size.
 constexpr std::size_t kDirectInflateBytes = 256 * 1024;
-constexpr std::size_t kProbeBytes = 64 * 1024;
+// A first megabyte tells the ratio of the whole far better than a first block: a file's head
+// (tags, headers, silence) often packs unlike the rest.
+constexpr std::size_t kProbeBytes = 1024 * 1024;
 // Input read from a file arrives in steps that stay in the processor's cache.
 constexpr std::size_t kPieceBytes = 128 * 1024;
 
@@ -107,6 +109,20 @@ class Inflation {
   const PieceReader* read_;
 };
 
+// The whole result's length as the ratio of what has inflated so far predicts it, with a little
+// room. A head that packs far better than the rest (text before pictures) would ask for far too
+// much, so the rest counts for at most four times its stored size; a buffer that proves short
+// grows by at least half.
+std::size_t estimateLength(const Inflation& inflation, std::size_t storedSize,
+                           std::size_t current) {
+  const std::size_t produced = inflation.produced();
+  const std::size_t remaining = storedSize - std::min(storedSize, inflation.consumed());
+  const double ratio = double(produced) / double(std::max<std::size_t>(1, inflation.consumed()));
+  const auto byRatio = produced + static_cast<std::size_t>(double(remaining) * ratio * 1.02);
+  const std::size_t estimate = std::min(byRatio, produced + 4 * remaining) + 65536;
+  return current == 0 ? estimate : std::max(estimate, current + current / 2);
+}
+
 Buffer inflateAll(Inflation& inflation, std::size_t storedSize) {
   thread_local Buffer scratch;
   if (storedSize < kDirectInflateBytes) {
@@ -123,12 +139,11 @@ Buffer inflateAll(Inflation& inflation, std::size_t storedSize) {
   if (scratch.size() < kProbeBytes) scratch.resize(kProbeBytes);
   if (inflation.run(scratch, kProbeBytes))
     return Buffer(scratch.begin(), scratch.begin() + std::ptrdiff_t(inflation.produced()));
-  const double ratio =
-      double(inflation.produced()) / double(std::max<std::size_t>(1, inflation.consumed()));
-  const std::size_t estimate = static_cast<std::size_t>(double(storedSize) * ratio * 1.02) + 16384;
-  Buffer out(std::max(estimate, inflation.produced() + 65536));
+  Buffer out(estimateLength(inflation, storedSize, 0));
   std::copy_n(scratch.begin(), inflation.produced(), out.begin());
-  while (!inflation.run(out, out.size())) out.resize(out.size() + out.size() / 2);
+  // An estimate that proves short grows by what the ratio so far says is still to come.
+  while (!inflation.run(out, out.size()))
+    out.resize(estimateLength(inflation, storedSize, out.size()));
   out.resize(inflation.produced());
   return out;
 }
