@@ -5,12 +5,13 @@
 #include "resources/package.h"
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <zlib.h>
 
 #include <boost/filesystem.hpp>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <iomanip>
 #include <random>
 #include <sstream>
 
@@ -176,15 +177,79 @@ void firstReads(Pick pick, double* package, double* plain) {
 
 void BM_FirstReadOfTheMusicOverPlainRatio(benchmark::State& state) {
   benchPackage();
-  // A fresh process maps every big block afresh; malloc's sliding threshold would otherwise let
-  // whichever side allocates the smaller block reuse warm heap pages from the iteration before.
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   double package = 0, plain = 0;
   for (auto _ : state)
     firstReads([](const Asset& a) { return a.size > 1000000; }, &package, &plain);
   state.counters["ratio"] = package / plain;
 }
 BENCHMARK(BM_FirstReadOfTheMusicOverPlainRatio)->Unit(benchmark::kMillisecond);
+
+// The music's first read in a process of its own, as at start-up, where every page of the result
+// is new: this executable runs only BM_FreshReadChild with QUON_BENCH_FRESH_READ set to "package"
+// (open the package, time loadFromPackage) or "plain" (read the stream, time one-shot
+// uncompress), and the child leaves its seconds in the file QUON_BENCH_FRESH_OUT names.
+double freshReadSeconds(const char* side) {
+  const fs::path out =
+      fs::temp_directory_path() / ("quon_bench_fresh_" + std::to_string(::getpid()));
+  const std::string command = std::string("QUON_BENCH_FRESH_READ=") + side +
+                              " QUON_BENCH_FRESH_OUT=" + out.string() + " '" +
+                              fs::read_symlink("/proc/self/exe").string() +
+                              "' --benchmark_filter=BM_FreshReadChild >/dev/null 2>&1";
+  double seconds = 0;
+  if (std::system(command.c_str()) == 0) std::ifstream(out) >> seconds;
+  std::error_code ec;
+  fs::remove(out, ec);
+  return seconds;
+}
+
+void BM_FirstReadOfTheMusicInAFreshProcessOverPlainRatio(benchmark::State& state) {
+  benchPackage();
+  releasePackage();  // the children open it
+  double package = 0, plain = 0;
+  for (auto _ : state) {
+    package += freshReadSeconds("package");
+    plain += freshReadSeconds("plain");
+  }
+  openPackage("bench.quon");
+  state.counters["ratio"] = package / plain;
+}
+BENCHMARK(BM_FirstReadOfTheMusicInAFreshProcessOverPlainRatio)->Unit(benchmark::kMillisecond);
+
+// The child's side of a fresh read (nothing without QUON_BENCH_FRESH_READ).
+void BM_FreshReadChild(benchmark::State& state) {
+  const char* side = std::getenv("QUON_BENCH_FRESH_READ");
+  const char* out = std::getenv("QUON_BENCH_FRESH_OUT");
+  double seconds = 0;
+  if (side && out) {
+    std::ostringstream quiet;
+    kit::setConsoleStream(&quiet);
+    kit::resetAssetDirectories();
+    kit::addAssetDirectory(fs::current_path() / "assets");
+    if (std::string(side) == "package") {
+      openPackage("bench.quon");
+      auto start = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(loadFromPackage("ashwren06.mp3")->buffer().size());
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      releasePackage();
+    } else {
+      auto storage = kit::storage::Storage::open(fs::current_path() / "assets" / "bench.quon");
+      auto stream = storage->openStream(u"ashwren06.mp3");
+      kit::Buffer packed(stream->size());
+      stream->read(packed.data(), packed.size());
+      auto start = std::chrono::steady_clock::now();
+      kit::Buffer inflated(5 * 1024 * 1024);
+      uLongf length = inflated.size();
+      uncompress(inflated.data(), &length, packed.data(), packed.size());
+      benchmark::DoNotOptimize(inflated.data());
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    std::ofstream(out) << std::setprecision(9) << seconds;
+    kit::setConsoleStream(nullptr);
+  }
+  for (auto _ : state) {
+  }
+}
+BENCHMARK(BM_FreshReadChild)->Iterations(1);
 
 void BM_FirstReadOfSmallStreamsOverPlainRatio(benchmark::State& state) {
   benchPackage();
