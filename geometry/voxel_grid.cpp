@@ -14,11 +14,12 @@ VoxelGrid* createVoxelGrid(std::int32_t nx, std::int32_t ny, std::int32_t nz) {
   grid->ny = std::max(ny, 0);
   grid->nz = std::max(nz, 0);
   // A script can ask for any size: a count that wraps (2^22 cells a side is 0 in 64 bits) would
-  // leave huge dimensions over too few cells, so it fails like any allocation too large.
+  // leave huge dimensions over too few cells, so it fails like any allocation too large. So does
+  // a count past kMaxVoxelCells: left to the allocator, an overcommitting system hands out many
+  // gigabytes that the zero fill then cannot back, and the process is killed instead of failing.
   std::size_t plane = 0, count = 0;
   if (__builtin_mul_overflow(std::size_t(grid->nx), std::size_t(grid->ny), &plane) ||
-      __builtin_mul_overflow(plane, std::size_t(grid->nz), &count) ||
-      count > grid->cells.max_size())
+      __builtin_mul_overflow(plane, std::size_t(grid->nz), &count) || count > kMaxVoxelCells)
     throw std::bad_alloc();
   grid->cells.assign(count, 0);
   return grid.release();

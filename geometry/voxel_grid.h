@@ -13,6 +13,7 @@
 // count overflows fails like an allocation.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <vector>
@@ -46,7 +47,11 @@ struct VoxelGrid {
   void buildBoxesMesh(kit::TriMesh& mesh) const;
 };
 
-// All cells zero, falloff 0.1, smooth meshing. Throws std::bad_alloc when the cells do not fit,
-// their count overflowing included.
+// The most cells a grid may have (1024^3, a gigabyte): far past any show's grid, well below
+// what would exhaust a viewer's machine.
+constexpr std::size_t kMaxVoxelCells = std::size_t(1) << 30;
+
+// All cells zero, falloff 0.1, smooth meshing. Throws std::bad_alloc when the cells do not fit
+// or number more than kMaxVoxelCells, their count overflowing included.
 VoxelGrid* createVoxelGrid(std::int32_t nx, std::int32_t ny, std::int32_t nz);
 void destroyVoxelGrid(VoxelGrid* grid);

@@ -62,12 +62,13 @@ TEST(VoxelGridTest, CreateGivesZeroCellsAndDefaults) {
   EXPECT_EQ(mesh.numVertices(), 0u);
 }
 
-// A size whose cell count overflows, or that no allocation can hold, fails as an allocation;
-// it never gives a grid whose dimensions outrun its cells.
+// A size whose cell count overflows, or that passes the cell limit, fails as an allocation
+// before anything is allocated; it never gives a grid whose dimensions outrun its cells.
 TEST(VoxelGridTest, SizesPastWhatFitsFailToAllocate) {
   const std::int32_t big = 1 << 22, max = 0x7fffffff;
   const std::int32_t sizes[][3] = {
-      {big, big, big}, {max, max, max}, {max, max, 4}, {1 << 21, 1 << 21, 1 << 21}};
+      {big, big, big},    {max, max, max},          {max, max, 4},  {1 << 21, 1 << 21, 1 << 21},
+      {1024, 1024, 1025}, {100000, 100000, 100000}, {1 << 30, 1, 2}};
   for (const auto& n : sizes) {
     EXPECT_THROW(createVoxelGrid(n[0], n[1], n[2]), std::bad_alloc)
         << n[0] << " " << n[1] << " " << n[2];
