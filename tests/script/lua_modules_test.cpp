@@ -16,9 +16,9 @@
 #include "kit/console.h"
 #include "kit/perlin.h"
 #include "kit/rand.h"
-#include "script/lua_float3.h"
 #include "resources/music.h"
 #include "resources/params.h"
+#include "script/lua_float3.h"
 #include "script/script_libraries.h"
 #include "tests/support/lua_state.h"
 #include "tests/support/temp_dir.h"
@@ -414,10 +414,20 @@ TEST(LuaModulesTest, VoxMethodsCheckTheirArgumentsAndReachTheGrid) {
 
 namespace {
 
+#ifdef __SANITIZE_ADDRESS__
+// AddressSanitizer keeps its own heap, which glibc's counters do not see. (gcc ships no header
+// for its allocator interface.)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 // Bytes the C++ heap holds, mapped blocks included; Lua's own allocator is not counted.
 std::size_t heapInUse() {
+#ifdef __SANITIZE_ADDRESS__
+  return __sanitizer_get_current_allocated_bytes();
+#else
   struct mallinfo2 info = mallinfo2();
   return info.uordblks + info.hblkhd;
+#endif
 }
 
 }  // namespace
