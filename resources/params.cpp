@@ -3,23 +3,16 @@
 #include "resources/params.h"
 
 #include <boost/lexical_cast.hpp>
-#include <cmath>
-#include <limits>
 
 #include "kit/console.h"
 #include "kit/json_tree.h"
+#include "kit/saturate.h"
 #include "resources/package.h"
 
 std::list<ParamSet*> paramSets;
 
 std::int32_t ParamFloat::getInt() const {
-  // Truncates toward zero; values beyond the int range (a script may set any number) saturate
-  // instead of overflowing the conversion.
-  using Limits = std::numeric_limits<std::int32_t>;
-  if (std::isnan(value_)) return 0;
-  if (value_ <= static_cast<float>(Limits::min())) return Limits::min();
-  if (value_ >= static_cast<float>(Limits::max())) return Limits::max();
-  return static_cast<std::int32_t>(value_);
+  return kit::saturatingInt(value_);
 }
 
 // No tweak panel exists on this platform, so there is nothing to add the value to.

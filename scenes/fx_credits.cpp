@@ -15,6 +15,7 @@
 #include "kit/gl_vbo_mesh.h"
 #include "kit/perlin.h"
 #include "kit/rand.h"
+#include "kit/saturate.h"
 #include "resources/cube_map.h"
 #include "resources/mesh_loader.h"
 #include "resources/params.h"
@@ -29,6 +30,10 @@ constexpr std::uint32_t kPerlinSeed = 3037956523u;
 constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kQuarterTurn = 1.5707964f;
+// What a frame can rebuild: 27 tubes of 512 samples are already some 900 000 vertices, and
+// control points past a few hundred give a tentacle no shape that fewer could not.
+constexpr int kMaxLoftSubd = 512;
+constexpr int kMaxLoftCtrl = 256;
 
 const char* const creditNames[] = {"ashwren", "fennet", "odran"};
 constexpr int kCreditNameCount = int(sizeof(creditNames) / sizeof(creditNames[0]));
@@ -124,8 +129,8 @@ CreditsPose readPose(float noiseTime, float* alpha) {
   pose.slimeNoiseAmp = creditsParams->get("slimeNoiseAmp");
   pose.slimeNoiseFreq = creditsParams->get("slimeNoiseFreq");
   pose.tentacleLength = scriptNumber(s, "tentacleLength");
-  pose.loftCtrl = int(creditsParams->get("loftCtrl"));
-  pose.loftSubd = int(creditsParams->get("loftSubd"));
+  pose.loftCtrl = kit::saturatingInt(creditsParams->get("loftCtrl"));
+  pose.loftSubd = kit::saturatingInt(creditsParams->get("loftSubd"));
   return pose;
 }
 
@@ -139,12 +144,13 @@ void setCameraUniforms() {
 
 const char* creditName(float creditIndex) {
   // An index outside the table shows its nearest name rather than reading past it.
-  const int index = std::clamp(int(creditIndex), 0, kCreditNameCount - 1);
+  const int index = std::clamp(kit::saturatingInt(creditIndex), 0, kCreditNameCount - 1);
   return creditNames[index];
 }
 
 std::uint32_t creditSeed(float creditIndex) {
-  return std::uint32_t(int(creditIndex) * 13 + 2346234);
+  // Unsigned, so that an index far outside the table wraps like 32-bit integers do.
+  return std::uint32_t(kit::saturatingInt(creditIndex)) * 13u + 2346234u;
 }
 
 glm::vec3 roundLetterOffset(char ch) {
@@ -163,8 +169,9 @@ const kit::TriMesh& tentacleMesh(int tube) {
 void poseCredits(const char* name, const CreditsPose& pose, std::vector<CreditsLetter>& letters) {
   letters.clear();
   frameTubes = 0;
-  const int m = pose.loftCtrl;
-  if (m < 2 || pose.loftSubd < 3 || !creditsPerlin) return;
+  const int m = std::min(pose.loftCtrl, kMaxLoftCtrl);
+  const int segments = std::min(pose.loftSubd, kMaxLoftSubd);
+  if (m < 2 || segments < 3 || !creditsPerlin) return;
   const int n = std::min(int(std::strlen(name)), kMaxCharacters);
 
   std::vector<glm::vec3>& profile = tubeProfile;
@@ -198,7 +205,7 @@ void poseCredits(const char* name, const CreditsPose& pose, std::vector<CreditsL
       SplineTube& tube = tentacleTubes[t];
       tube.profile = profile;
       tube.spline.reset(controls, 3, false, true);
-      tube.segments = pose.loftSubd;
+      tube.segments = segments;
       tube.sampleSpline();
       tube.buildFrames();
       tube.buildMesh(tentacleMeshes[t]);

@@ -52,7 +52,8 @@ struct CreditsLetter {
 // and meshes, and lists the letters among them with their world matrices. Characters outside
 // 'a' to 'z' keep their slot and their tentacles but get no letter. With fewer than 2 control
 // points or 3 samples per tube nothing can be shaped: the tubes keep what they held and
-// `letters` stays empty.
+// `letters` stays empty. Counts beyond what a frame can rebuild (256 control points, 512
+// samples) are taken at that bound.
 void poseCredits(const char* name, const CreditsPose& pose, std::vector<CreditsLetter>& letters);
 
 // Tube and mesh 3k + j hold tentacle j of character k.

@@ -3,7 +3,6 @@
 // Relies on the effect protocol, the loaders, the post chain's size and the bars of waveform.cpp.
 #include "scenes/fx_room2.h"
 
-#include <cmath>
 #include <cstdint>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -11,6 +10,7 @@
 #include "kit/app/window.h"
 #include "kit/image.h"
 #include "kit/rand.h"
+#include "kit/saturate.h"
 #include "post/post_process.h"
 #include "resources/cube_map.h"
 #include "resources/mesh_loader.h"
@@ -46,11 +46,9 @@ kit::gl::Fbo makeShadowTarget() {
   return kit::gl::Fbo(kRoom2ShadowSize, kRoom2ShadowSize, format);
 }
 
-// The seed as the generator takes it: truncated toward zero, then as unsigned 32 bits. Values an
-// int cannot hold (NaN, infinities, huge numbers) seed with 0 instead of being undefined.
+// The seed as the generator takes it: truncated toward zero, then as unsigned 32 bits.
 std::uint32_t seedOf(float value) {
-  if (!(std::fabs(value) < 2147483648.0f)) return 0u;
-  return static_cast<std::uint32_t>(static_cast<std::int32_t>(value));
+  return static_cast<std::uint32_t>(kit::saturatingInt(value));
 }
 
 void lightPass(FxRoom2& scene) {

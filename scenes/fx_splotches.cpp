@@ -12,6 +12,7 @@
 #include "kit/gl_texture.h"
 #include "kit/gl_vbo_mesh.h"
 #include "kit/image.h"
+#include "kit/saturate.h"
 #include "resources/mesh_loader.h"
 #include "resources/package.h"
 #include "resources/params.h"
@@ -100,7 +101,7 @@ void drawSplotches(float a, float b, int c, int d) {
   // The zoom keeps whatever depth of field the previous effect left in the post chain.
   setEffectCamera(*splotchScript, splotchCamera);
   const glm::vec3 background = scriptFloat3(*splotchScript, "bgColor");
-  const int seed = static_cast<int>(scriptNumber(*splotchScript, "seed"));
+  const int seed = kit::saturatingInt(scriptNumber(*splotchScript, "seed"));
 
   pushMatrices();
   glMatrixMode(GL_PROJECTION);
@@ -110,9 +111,9 @@ void drawSplotches(float a, float b, int c, int d) {
 
   kit::Rand rng;  // reseeded for every level, so its first seed never shows
   const SplotchFrame frame = splotchFrame(b);
-  const int levels = static_cast<int>(splotchParams->get("levels"));
+  const int levels = splotchLevelCount(splotchParams->get("levels"));
   SplotchLook look;
-  look.count = static_cast<int>(splotchParams->get("count"));
+  look.count = kit::saturatingInt(splotchParams->get("count"));
   look.scatter = splotchParams->get("scatter");
   look.size = splotchParams->get("size");
   look.variance = splotchParams->get("variance");

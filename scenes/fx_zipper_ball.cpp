@@ -3,12 +3,14 @@
 // set, the shader loader, the cached environment map and geometry/quad_mesh.
 #include "scenes/fx_zipper_ball.h"
 
+#include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 #include <vector>
 
 #include "geometry/quad_mesh.h"
 #include "kit/gl_glsl_prog.h"
 #include "kit/rand.h"
+#include "kit/saturate.h"
 #include "resources/cube_map.h"
 #include "resources/mesh_loader.h"
 #include "resources/params.h"
@@ -21,6 +23,9 @@ kit::gl::VboMesh bladeMesh;
 namespace {
 
 constexpr std::uint32_t kTopsSeed = 1266794353u;
+// What a frame can draw: each blade is a draw of its own, so ten times the tuned counts at most.
+constexpr int kMaxZipperBlades = 1024;
+constexpr int kMaxZipperShells = 64;
 
 kit::gl::GlslProg zipperShader;
 // The per-blade uniforms, set hundreds of times a draw: their locations are taken once.
@@ -28,14 +33,6 @@ GLint bladeLocation = -1, shellLocation = -1, topsLocation = -1;
 CubeMap* zipperCubeMap = nullptr;
 // Kept between draws so a frame allocates nothing.
 std::vector<float> tops;
-
-// A count parameter truncated toward zero (saturating, as the set's own integer reading does);
-// 0 when the set does not hold it.
-int countParameter(const char* name) {
-  const auto& parameters = zipperParams->parameters();
-  const auto found = parameters.find(name);
-  return found == parameters.end() ? 0 : found->second->getInt();
-}
 
 }  // namespace
 
@@ -63,7 +60,8 @@ void buildZipperBallMesh() {
 void forEachZipperBlade(float radius, float thickness, int blades, int shells,
                         const std::function<void(const glm::vec2& radius)>& onShell,
                         const std::function<void(const ZipperBlade& blade)>& onBlade) {
-  if (blades < 0) blades = 0;
+  blades = std::clamp(blades, 0, kMaxZipperBlades);
+  shells = std::min(shells, kMaxZipperShells);
   // A fresh generator on every call gives every frame, and both passes of one, the same pattern.
   kit::Rand generator(kTopsSeed);
   const float inverseBlades = blades > 0 ? 1.0f / float(blades) : 0.0f;
@@ -75,8 +73,9 @@ void forEachZipperBlade(float radius, float thickness, int blades, int shells,
       ZipperBlade b;
       b.blade = glm::vec4(float(i), float(blades), float(i) * inverseBlades, inverseBlades);
       b.shell = glm::vec3(float(s), float(shells), float(s) / float(shells));
-      b.tops = glm::vec3(tops[std::size_t((i + blades - 1) % blades)], tops[std::size_t(i)],
-                         tops[std::size_t((i + 1) % blades)]);
+      // The neighbours wrap round the shell.
+      const int before = i == 0 ? blades - 1 : i - 1, after = i + 1 == blades ? 0 : i + 1;
+      b.tops = glm::vec3(tops[std::size_t(before)], tops[std::size_t(i)], tops[std::size_t(after)]);
       onBlade(b);
     }
   }
@@ -96,8 +95,8 @@ void renderZipperBall(const glm::vec3& position, const kit::Camera& camera, floa
   zipperShader.uniform("Time", time);
   zipperShader.uniform("Open", open);
   const float thickness = zipperParams->get("thickness");
-  const int blades = countParameter("blades");
-  const int shells = countParameter("shells");
+  const int blades = kit::saturatingInt(zipperParams->get("blades"));
+  const int shells = kit::saturatingInt(zipperParams->get("shells"));
   // Hundreds of blades: the blade's arrays are bound once for all of them.
   bladeMesh.bindArrays();
   forEachZipperBlade(

@@ -16,13 +16,17 @@
 #include "kit/rand.h"
 
 constexpr int kSplotchTextureCount = 24;
+// What a frame can draw: below the 16th level a sprite is far smaller than a pixel, and 1024 per
+// level (twice that at the end) already covers the view many times over.
+constexpr int kMaxSplotchLevels = 16;
+constexpr int kMaxSplotchSprites = 1024;
 
 // The sprite image of a texture index: four per theme, themes in the order of the zoom.
 std::string splotchTextureName(int index);
 
 // The effect's parameter set, as read each frame.
 struct SplotchLook {
-  int count = 0;          // sprites per level
+  int count = 0;          // sprites per level, truncated
   float scatter = 0.0f;   // spread of the positions
   float size = 0.0f;      // sprite size before the per-sprite factor
   float variance = 0.0f;  // spread of the texture index around the level's base
@@ -57,6 +61,9 @@ struct SplotchSprite {
 };
 
 SplotchFrame splotchFrame(float b);
+// The "levels" parameter truncated, within 0 to kMaxSplotchLevels.
+int splotchLevelCount(float levels);
+// The level's sprite count comes from look.count, taken within 0 to kMaxSplotchSprites.
 SplotchLevel splotchLevel(const SplotchFrame& frame, int i, int levels, const SplotchLook& look,
                           int seed);
 // Seven draws of the generator, in order.

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -93,6 +94,35 @@ TEST_F(CreditsTest, IndexPicksTheNameAndTheSeedOfItsTwist) {
   pose.creditIndex = 2.0f;
   poseCredits("fennet", pose, letters);
   EXPECT_GT(glm::length(tentacleTube(7).points[8] - points[8]), 1e-3f);
+}
+
+TEST_F(CreditsTest, NumbersBeyondTheirRangeStayDefinedAndCountsBounded) {
+  const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float index;
+    const char* name;
+    std::uint32_t seed;
+  };
+  const Case cases[] = {
+      {nan, "ashwren", 2346234u},
+      {-1.0f, "ashwren", 2346221u},  // -1 x 13 + 2346234
+      {-inf, "ashwren", 0x80000000u * 13u + 2346234u},
+      {1e10f, "odran", 0x7fffffffu * 13u + 2346234u},
+      {inf, "odran", 0x7fffffffu * 13u + 2346234u},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(creditName(c.index), c.name) << c.index;
+    EXPECT_EQ(creditSeed(c.index), c.seed) << c.index;
+  }
+
+  // A tube count that would take gigabytes is held to what a frame can rebuild.
+  CreditsPose pose = calmPose();
+  pose.loftSubd = 100000000;
+  pose.loftCtrl = 1 << 30;
+  poseCredits("odran", pose, letters);
+  EXPECT_EQ(letters.size(), 5u);
+  EXPECT_EQ(tentacleTube(0).points.size(), 512u);
+  EXPECT_EQ(tentacleMesh(0).numVertices(), 4u * 16u * 511u);
 }
 
 TEST_F(CreditsTest, RoundLettersHangAQuarterOfTheirWidthAside) {

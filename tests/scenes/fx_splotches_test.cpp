@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -102,6 +104,44 @@ TEST(SplotchZoomTest, TheLastTenthCrowdsTheLevels) {
     EXPECT_NEAR(level.spread, c.spread, 1e-5f);
   }
   EXPECT_EQ(splotchLevel(splotchFrame(1.0f), 1, 3, look(0), 0).sprites, 0);
+}
+
+TEST(SplotchZoomTest, NumbersBeyondTheirRangeStayDefinedAndCountsBounded) {
+  const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+  struct LevelsCase {
+    float levels;
+    int count;
+  };
+  for (const LevelsCase& c : {LevelsCase{4.9f, 4}, LevelsCase{-3.0f, 0}, LevelsCase{nan, 0},
+                              LevelsCase{1e10f, kMaxSplotchLevels}, LevelsCase{inf, 16}})
+    EXPECT_EQ(splotchLevelCount(c.levels), c.count) << c.levels;
+
+  struct SpritesCase {
+    float b;
+    int count, sprites;
+  };
+  for (const SpritesCase& c : {SpritesCase{0.5f, INT_MAX, 1024}, SpritesCase{1.0f, INT_MAX, 2048},
+                               SpritesCase{1e10f, 1 << 30, 2048}, SpritesCase{1.0f, INT_MIN, 0}}) {
+    const SplotchFrame frame = splotchFrame(c.b);
+    const SplotchLevel level = splotchLevel(frame, 1, 3, look(c.count), INT_MAX);
+    EXPECT_EQ(level.sprites, c.sprites) << c.b << " " << c.count;
+    EXPECT_EQ(level.seed, std::uint32_t(level.slot) * 31u + std::uint32_t(INT_MAX));
+  }
+  EXPECT_EQ(splotchFrame(1e10f).whole, INT_MAX);
+  EXPECT_EQ(splotchFrame(nan).whole, 0);
+
+  // A variance far beyond the images still picks the first or the last, by the draw's sign.
+  const SplotchFrame frame = splotchFrame(0.5f);
+  const SplotchLevel level = splotchLevel(frame, 0, 3, look(40, 2.0f, 1e30f), 0);
+  kit::Rand rng(level.seed);
+  int first = 0, last = 0;
+  for (int k = 0; k < 40; ++k) {
+    const int t = nextSplotchSprite(rng, frame, level, look(40, 2.0f, 1e30f)).texture;
+    first += t == 0, last += t == 23;
+  }
+  EXPECT_EQ(first + last, 40);
+  EXPECT_GT(first, 0);
+  EXPECT_GT(last, 0);
 }
 
 TEST(SplotchZoomTest, ALevelBecomesTheNextWithoutAJumpWhenPPassesAWhole) {
@@ -226,6 +266,24 @@ TEST_F(SplotchSceneTest, SpritesCoverThePlaneAndIntroTurnsThemGrey) {
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     EXPECT_EQ(program, 0);
   }
+}
+
+TEST_F(SplotchSceneTest, HugeParametersAndANaNSeedDrawABoundedFrame) {
+  shutdownSplotches();
+  std::string source = std::string("grey = 0.1\n") + kScript;
+  source.replace(source.find("seed = 3"), 8, "seed = 0/0");
+  testsupport::writeFile(folder / "fxSplotches.s", source);
+  testsupport::writeFile(folder / "fxSplotches.params", R"({
+    "levels": {"value": 1e9}, "count": {"value": 1e9}, "scatter": {"value": 1.4},
+    "size": {"value": 1.1}, "variance": {"value": 1e30}
+  })");
+  setupSplotches();
+  drawSplotches(3.0f, 0.3f, 0, 0);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  const std::vector<std::uint8_t> rgba = frame();
+  int covered = 0;
+  for (std::size_t i = 0; i < rgba.size(); i += 4) covered += rgba[i + 1] > 60;
+  EXPECT_GT(covered, kWidth * kHeight / 2);
 }
 
 TEST_F(SplotchSceneTest, TheStartAndNoLevelsShowOnlyTheClearColour) {

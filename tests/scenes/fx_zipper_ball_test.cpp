@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 #include <vector>
 
@@ -86,6 +87,24 @@ TEST(ZipperBallTest, DegenerateCountsDrawLittleOrNothing) {
   EXPECT_EQ(b.blade, glm::vec4(0, 1, 0, 1));
   EXPECT_EQ(b.tops.x, b.tops.y);
   EXPECT_EQ(b.tops.z, b.tops.y);
+}
+
+TEST(ZipperBallTest, HugeCountsDrawWhatAFrameCanAndBladesStillWrapRoundTheirShell) {
+  struct Case {
+    int blades, shells;
+    std::size_t radii, draws;
+  } cases[] = {{(1 << 30) + 1, 1, 1, 1024}, {2, 1 << 30, 64, 128}, {INT_MAX, INT_MAX, 64, 65536}};
+  for (const Case& c : cases) {
+    const Layout ball = layoutOf(50.0f, 5.0f, c.blades, c.shells);
+    EXPECT_EQ(ball.radii.size(), c.radii) << c.blades << " blades, " << c.shells << " shells";
+    ASSERT_EQ(ball.blades.size(), c.draws) << c.blades << " blades, " << c.shells << " shells";
+    const std::size_t perShell = c.draws / c.radii;
+    const ZipperBlade& first = ball.blades.front();
+    const ZipperBlade& last = ball.blades[perShell - 1];
+    EXPECT_EQ(first.blade.y, float(perShell));
+    EXPECT_EQ(first.tops.x, last.tops.y);
+    EXPECT_EQ(last.tops.z, first.tops.y);
+  }
 }
 
 // A ball at the origin seen from the front, closed and open: it covers the middle of the picture
