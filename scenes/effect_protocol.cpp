@@ -70,8 +70,9 @@ void setEffectDepthOfField(Script& script, const kit::CameraPersp& camera) {
 }
 
 void drawEffectParticleField(Script& script, ParticleField& field, const kit::CameraPersp& camera) {
-  // A script that leaves the field off pays for one global read only.
-  if (scriptNumber(script, "pfAlpha") <= 0.0f) return;
+  // A script that leaves the field off pays for one global read only. Like every flag, the field
+  // is on only when its alpha is greater than 0, so NaN leaves it off too.
+  if (!scriptFlag(script, "pfAlpha")) return;
   const float scale = scriptNumber(script, "pfScale");
   const glm::vec3 position = scriptFloat3(script, "pfPos");
   const glm::mat4 world = glm::scale(glm::translate(glm::mat4(1.0f), position), glm::vec3(scale));

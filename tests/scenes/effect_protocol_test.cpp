@@ -8,6 +8,7 @@
 #include <fstream>
 #include <lua.hpp>
 #include <sstream>
+#include <string>
 
 #include "kit/asset_folders.h"
 #include "kit/console.h"
@@ -177,8 +178,14 @@ TEST_F(EffectProtocolTest, ParticleFieldTakesTheScriptsValuesOnlyWhenItsAlphaIsA
   Script& off = script("off.s", kCountReads);
   drawEffectParticleField(off, field, camera);
   EXPECT_EQ(reads(off, "pfAlpha"), 1);
-  for (const char* name : {"pfScale", "pfPos", "pfRadiusMin", "pfRadiusMax", "pfShift"})
-    EXPECT_EQ(reads(off, name), 0) << name;
+  // Not greater than 0 is off, whatever the number: the other globals stay unread.
+  for (const char* alpha : {"pfAlpha = 0", "pfAlpha = -0.5", "pfAlpha = 0/0"}) {
+    Script& s =
+        script("off" + std::to_string(scripts_.size()) + ".s", std::string(kCountReads) + alpha);
+    drawEffectParticleField(s, field, camera);
+    for (const char* name : {"pfScale", "pfPos", "pfRadiusMin", "pfRadiusMax", "pfShift"})
+      EXPECT_EQ(reads(s, name), 0) << alpha << ": " << name;
+  }
   EXPECT_EQ(field.alpha, 1.0f);
 
   Script& on = script("on.s", R"(
