@@ -72,7 +72,8 @@ void SplineTube::sampleSpline() {
 void SplineTube::buildFrames() {
   frames.clear();
   const std::size_t n = points.size();
-  if (n < 3) return;
+  // The transport reads a tangent at every point but the last.
+  if (n < 3 || tangents.size() != n) return;
   frames.resize(n);
 
   const glm::vec3& p0 = points[0];

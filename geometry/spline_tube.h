@@ -28,7 +28,8 @@ class SplineTube {
 
   // Fills `points` and `tangents` with `segments` samples; t = 1 is never sampled.
   void sampleSpline();
-  // Fills `frames`, one per point, or leaves it empty with fewer than three points.
+  // Fills `frames`, one per point, or leaves it empty with fewer than three points or without a
+  // tangent for every point (points set by hand rather than sampled).
   void buildFrames();
   // Rebuilds `mesh` from the frames and the profile: 4 vertices and 2 triangles for each profile
   // point of each pair of neighbouring rings. Untouched unless there are 3 or more frames, one per

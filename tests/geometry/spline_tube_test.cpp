@@ -85,6 +85,16 @@ TEST(SplineTubeTest, TooFewSamplesLeaveTheMeshAsItWas) {
   tube.sampleSpline();
   EXPECT_TRUE(tube.points.empty());
   EXPECT_TRUE(tube.tangents.empty());
+
+  // Points set without sampling, with too few tangents: no frames, and the mesh stays.
+  for (std::size_t tangents : {0u, 2u, 4u}) {
+    tube.points = {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {3, 3, 0}, {4, 6, 0}};
+    tube.tangents.assign(tangents, glm::vec3(1, 0, 0));
+    tube.buildFrames();
+    EXPECT_TRUE(tube.frames.empty()) << tangents << " tangents";
+    tube.buildMesh(mesh);
+    EXPECT_EQ(mesh.numVertices(), 3u) << tangents << " tangents";
+  }
 }
 
 TEST(SplineTubeTest, StraightSplineGivesTranslatedFrames) {
