@@ -8,16 +8,6 @@ namespace splotch {
 
 namespace {
 
-struct LeafShape {
-  vec2 base;
-  float angle;  // direction from the stalk to the tip
-  float length;
-  float width = 0.32f;  // half width relative to the length
-  float bend = 0.2f;    // turn of the midrib from base to tip
-  float teeth = 0.0f;   // serration depth
-  float stalk = 0.15f;  // stalk length relative to the length
-};
-
 std::vector<vec2> midribOf(const LeafShape& l) {
   std::vector<vec2> rib;
   vec2 p = l.base;
@@ -30,14 +20,25 @@ std::vector<vec2> midribOf(const LeafShape& l) {
 
 float leafHalfWidth(const LeafShape& l, float t) {
   const float body = std::pow(std::max(std::sin(kPi * std::pow(t, 0.75f)), 0.0f), 0.9f);
+  // The body alone still stands wide just short of the tip and closes within the last sample, a
+  // blunt corner that reads as a tip cut off; the last 30 % draws it out into a point instead.
+  const float tip = 1.0f - glm::smoothstep(0.7f, 1.0f, t);
   const float saw = l.teeth * (std::fmod(t * 14.0f, 1.0f) - 0.5f);
-  return l.length * l.width * body * (1.0f + saw);
+  return l.length * l.width * body * tip * (1.0f + saw);
 }
+
+}  // namespace
+
+Polygon leafBlade(const LeafShape& l) {
+  return ribbon(midribOf(l), [&](float t) { return leafHalfWidth(l, t); });
+}
+
+namespace {
 
 // The blade and its stalk into `blade`, the midrib and side veins into `veins`.
 void addLeaf(Layer& blade, Layer* veins, const LeafShape& l) {
   const std::vector<vec2> rib = midribOf(l);
-  blade.add(ribbon(rib, [&](float t) { return leafHalfWidth(l, t); }));
+  blade.add(leafBlade(l));
   const vec2 dir0 = fromAngle(l.angle - 0.5f * l.bend);
   blade.add(
       Taper{l.base, l.base - dir0 * (l.stalk * l.length), l.length * 0.018f, l.length * 0.012f});
