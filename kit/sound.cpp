@@ -287,8 +287,10 @@ void closeDevice() {
 bool init(int device, int frequency) {
   if (output.device) return fail(kErrorAlready);
   if (frequency <= 0 || device == 0 || device < kDefaultDevice) return fail(kErrorDevice);
-  // Without a card alsa-lib reports each failed probe itself; errorCode() already tells it.
+  // Without a card alsa-lib reports each failed probe itself, and without a home folder
+  // PulseAudio its missing configuration folder; errorCode() already tells what matters.
   silenceAlsaErrors();
+  QuietStandardError quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(kErrorDriver);
   const char* name = nullptr;
   if (device > 0) {
