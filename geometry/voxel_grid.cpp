@@ -8,6 +8,8 @@
 #include <memory>
 #include <new>
 
+#include "geometry/kept_buffer.h"
+
 VoxelGrid* createVoxelGrid(std::int32_t nx, std::int32_t ny, std::int32_t nz) {
   auto grid = std::make_unique<VoxelGrid>();
   grid->nx = std::max(nx, 0);
@@ -169,7 +171,7 @@ void VoxelGrid::blur(std::uint32_t r) {
   thread_local std::vector<std::uint32_t> scratch;
   const std::size_t sumWords = std::size_t(std::max({nx, ny, 0}));
   const std::size_t cellWords = (cells.size() + 3) / 4;
-  if (scratch.size() < cellWords + sumWords) scratch.resize(cellWords + sumWords);
+  fitKeptBuffer(scratch, cellWords + sumWords);
   auto* temp = reinterpret_cast<std::uint8_t*>(scratch.data());
   std::uint32_t* sums = scratch.data() + cellWords;
   blurAxis(*this, 0, cells.data(), temp, r, sums);

@@ -35,13 +35,16 @@ struct VoxelGrid {
   void blurY(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t r) const;
   void blurZ(const std::uint8_t* src, std::uint8_t* dst, std::uint32_t r) const;
   // The three passes in turn, through a temporary buffer that the calling thread keeps: only a
-  // grid larger than any it has blurred before allocates.
+  // grid larger than any it has blurred before allocates, or one far smaller than a big grid
+  // blurred before, whose buffer is then given back.
   void blur(std::uint32_t r);
   void clear();
   void setFallOff(float f) { falloff = f; }
   void setMeshMode(std::int32_t mode) { meshMode = mode; }
 
-  // Marching cubes at level 128: shared edge vertices, normals from the density gradient.
+  // Marching cubes at level 128: shared edge vertices, normals from the density gradient. Its
+  // workspace is 24 bytes per (x, y) column; a grid whose workspace would pass
+  // kMaxMesherWorkspaceBytes throws std::bad_alloc, leaving the mesh empty.
   void buildSmoothMesh(kit::TriMesh& mesh) const;
   // One unit box per cube the surface passes through, coloured by its position and by noise.
   void buildBoxesMesh(kit::TriMesh& mesh) const;
@@ -50,6 +53,9 @@ struct VoxelGrid {
 // The most cells a grid may have (1024^3, a gigabyte): far past any show's grid, well below
 // what would exhaust a viewer's machine.
 constexpr std::size_t kMaxVoxelCells = std::size_t(1) << 30;
+
+// The most the smooth mesher's workspace may take (256 MiB: a plane of 3300 x 3300 cells).
+constexpr std::size_t kMaxMesherWorkspaceBytes = std::size_t(256) << 20;
 
 // All cells zero, falloff 0.1, smooth meshing. Throws std::bad_alloc when the cells do not fit
 // or number more than kMaxVoxelCells, their count overflowing included.

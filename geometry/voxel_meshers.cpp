@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <vector>
 
+#include "geometry/kept_buffer.h"
 #include "geometry/marching_cubes_table.h"
 #include "geometry/voxel_grid.h"
 #include "kit/perlin.h"
@@ -46,8 +48,8 @@ struct FaceBits {
 const FaceBits kFaceBits;
 
 // Vertex index of each edge of the two planes of corners the current layer of cubes spans, -1
-// for none yet: three edges (+x, +y, +z) per corner. Kept between calls so that a frame's mesh
-// allocates nothing once the grid's size has been seen.
+// for none yet: three edges (+x, +y, +z) per corner, 24 bytes per column of the grid. Kept
+// between calls so that a frame's mesh allocates nothing once the grid's size has been seen.
 thread_local std::vector<std::int32_t> edgeCache;
 
 }  // namespace
@@ -58,7 +60,10 @@ void VoxelGrid::buildSmoothMesh(kit::TriMesh& mesh) const {
   const std::int64_t sx = 1, sy = nx, sz = std::int64_t(nx) * ny;
   const std::int64_t cornerStep[8] = {0, sx, sx + sy, sy, sz, sx + sz, sx + sy + sz, sy + sz};
   const std::size_t plane = std::size_t(nx) * std::size_t(ny) * 3;
-  if (edgeCache.size() < 2 * plane) edgeCache.resize(2 * plane);
+  // A flat grid needs more for its planes of edges than for its cells: past the bound it fails
+  // as a grid too large to allocate does, rather than take gigabytes.
+  if (2 * plane * sizeof(std::int32_t) > kMaxMesherWorkspaceBytes) throw std::bad_alloc();
+  fitKeptBuffer(edgeCache, 2 * plane);
   std::fill(edgeCache.begin(), edgeCache.begin() + std::ptrdiff_t(2 * plane), -1);
   const std::uint8_t* v = cells.data();
 

@@ -48,10 +48,17 @@ const std::vector<fs::path>& assetDirectories() {
 }
 
 fs::path findAsset(const std::string& relativePath) {
-  return findAsset(relativePath, nullptr);
+  return findAsset(relativePath, static_cast<FileStamp*>(nullptr));
 }
 
 fs::path findAsset(const std::string& relativePath, std::int64_t* lastWriteSeconds) {
+  FileStamp stamp;
+  fs::path found = findAsset(relativePath, &stamp);
+  if (lastWriteSeconds && !found.empty()) *lastWriteSeconds = stamp.seconds;
+  return found;
+}
+
+fs::path findAsset(const std::string& relativePath, FileStamp* stamp) {
   // Only a regular file is an asset: a folder or a FIFO of that name (or the folder itself, for
   // an empty name) could not be read, or would block the reader forever.
   if (relativePath.empty()) return {};
@@ -60,7 +67,11 @@ fs::path findAsset(const std::string& relativePath, std::int64_t* lastWriteSecon
     // One stat answers both what the file is and when it was written.
     struct stat st {};
     if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      if (lastWriteSeconds) *lastWriteSeconds = static_cast<std::int64_t>(st.st_mtime);
+      if (stamp) {
+        stamp->seconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+        stamp->nanoseconds = static_cast<std::uint32_t>(st.st_mtim.tv_nsec);
+        stamp->size = static_cast<std::uint64_t>(st.st_size);
+      }
       return candidate;
     }
   }

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace kit {
 
@@ -19,6 +20,8 @@ constexpr std::size_t kDirectInflateBytes = 256 * 1024;
 constexpr std::size_t kProbeBytes = 1024 * 1024;
 // Input read from a file arrives in steps that stay in the processor's cache.
 constexpr std::size_t kPieceBytes = 128 * 1024;
+// A scratch buffer grown past this by one odd stream is given back rather than kept.
+constexpr std::size_t kKeptScratchBytes = 16 * 1024 * 1024;
 
 std::string zlibMessage(const z_stream& z, int code) {
   if (z.msg) return z.msg;
@@ -123,41 +126,63 @@ std::size_t estimateLength(const Inflation& inflation, std::size_t storedSize,
   return current == 0 ? estimate : std::max(estimate, current + current / 2);
 }
 
-Buffer inflateAll(Inflation& inflation, std::size_t storedSize) {
+[[noreturn]] void tooLarge(std::size_t limit) {
+  throw CompressionError("Inflate failed: the stream inflates to more than " +
+                         std::to_string(limit) + " bytes");
+}
+
+// Runs the inflation into `out` up to `room` bytes, where room is at most one past the limit: a
+// stream that fills that last byte is past it.
+bool inflateInto(Inflation& inflation, Buffer& out, std::size_t room, std::size_t limit) {
+  const bool ended = inflation.run(out, room);
+  if (inflation.produced() > limit) tooLarge(limit);
+  return ended;
+}
+
+Buffer inflateAll(Inflation& inflation, std::size_t storedSize, std::size_t limit) {
   thread_local Buffer scratch;
+  const std::size_t most = limit == SIZE_MAX ? limit : limit + 1;
   if (storedSize < kDirectInflateBytes) {
     // Small streams run in the scratch buffer kept between calls, so the result is allocated
     // once at its exact length instead of being zero-filled, grown and shrunk for every asset.
-    const std::size_t guess = std::max<std::size_t>(16384, 4 * storedSize);
+    const std::size_t guess = std::min(most, std::max<std::size_t>(16384, 4 * storedSize));
     if (scratch.size() < guess) scratch.resize(guess);
-    while (!inflation.run(scratch, scratch.size())) scratch.resize(scratch.size() * 2);
-    return Buffer(scratch.begin(), scratch.begin() + std::ptrdiff_t(inflation.produced()));
+    std::size_t room = std::min(scratch.size(), most);
+    while (!inflateInto(inflation, scratch, room, limit)) {
+      room = std::min(most, std::max(room * 2, room + 1));
+      if (scratch.size() < room) scratch.resize(room);
+    }
+    Buffer out(scratch.begin(), scratch.begin() + std::ptrdiff_t(inflation.produced()));
+    // A small stream of a long run of one byte can inflate a thousandfold: such a scratch is not
+    // kept for the rest of the run.
+    if (scratch.size() > kKeptScratchBytes) Buffer().swap(scratch);
+    return out;
   }
   // A big stream (the music, which hardly packs, or a mesh) inflates its first part in the
   // scratch; the rest goes straight into the result, sized from the ratio seen so far, so that
   // megabytes are neither grown nor copied again.
   if (scratch.size() < kProbeBytes) scratch.resize(kProbeBytes);
-  if (inflation.run(scratch, kProbeBytes))
+  if (inflateInto(inflation, scratch, std::min(kProbeBytes, most), limit))
     return Buffer(scratch.begin(), scratch.begin() + std::ptrdiff_t(inflation.produced()));
-  Buffer out(estimateLength(inflation, storedSize, 0));
+  Buffer out(std::min(most, estimateLength(inflation, storedSize, 0)));
   std::copy_n(scratch.begin(), inflation.produced(), out.begin());
   // An estimate that proves short grows by what the ratio so far says is still to come.
-  while (!inflation.run(out, out.size()))
-    out.resize(estimateLength(inflation, storedSize, out.size()));
+  while (!inflateInto(inflation, out, out.size(), limit))
+    out.resize(std::min(most, estimateLength(inflation, storedSize, out.size())));
   out.resize(inflation.produced());
   return out;
 }
 
 }  // namespace
 
-Buffer decompressBuffer(const Buffer& stream) {
+Buffer decompressBuffer(const Buffer& stream, std::size_t limit) {
   Inflation inflation(stream.size(), stream.data(), nullptr);
-  return inflateAll(inflation, stream.size());
+  return inflateAll(inflation, stream.size(), limit);
 }
 
-Buffer decompressPieces(std::size_t storedSize, const PieceReader& read) {
+Buffer decompressPieces(std::size_t storedSize, const PieceReader& read, std::size_t limit) {
   Inflation inflation(storedSize, nullptr, &read);
-  return inflateAll(inflation, storedSize);
+  return inflateAll(inflation, storedSize, limit);
 }
 
 }  // namespace kit

@@ -84,7 +84,15 @@ class JsonTreeBuilder {
   JsonTree build() {
     Json::Value checked;
     std::string errors;
-    if (!reader_->parse(text_.data(), text_.data() + text_.size(), &checked, &errors))
+    bool parsed = false;
+    try {
+      parsed = reader_->parse(text_.data(), text_.data() + text_.size(), &checked, &errors);
+    } catch (const std::exception& e) {
+      // jsoncpp throws for some faults (nesting past its stack limit) instead of reporting them,
+      // with a message that names no file and no place.
+      throw JsonTree::ExcJsonParserError("JSON parse error in " + name_ + ": " + e.what());
+    }
+    if (!parsed)
       throw JsonTree::ExcJsonParserError("JSON parse error in " + name_ + ": " +
                                          firstError(errors));
     if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;

@@ -49,6 +49,9 @@ struct Channel {
   detail::Pcm pcm;
   double cursor = 0.0;      // the next source frame handed to the device
   double floorFrame = 0.0;  // the heard position never reaches back past the last seek or play
+  // While a stream decodes its end is not known: seeks stop at the most frames its bytes could
+  // hold, so that a far seek's position in bytes stays in range until the decode clamps it.
+  std::int64_t frameBound = std::numeric_limits<std::int64_t>::max();
   bool playing = false;
   std::atomic<bool> decoding{false};
   std::unique_ptr<Decode> decode;
@@ -195,6 +198,15 @@ void openGate() {
   gate.opened.notify_all();
 }
 
+// Every MPEG audio frame starts with a 4-byte header and holds at most 1152 frames of sound, so
+// no stream decodes to more than this.
+std::int64_t mostFramesIn(std::size_t bytes) {
+  constexpr std::int64_t kHeaderBytes = 4, kMostFramesPerHeader = 1152;
+  const std::int64_t headers =
+      std::int64_t(std::min<std::size_t>(bytes, std::size_t(1) << 52)) / kHeaderBytes;
+  return (headers + 1) * kMostFramesPerHeader;
+}
+
 // Decodes the rest of a stream on its own thread. The bytes stay the caller's until it is done.
 void runDecode(Channel* c, const std::uint8_t* bytes, std::size_t size) {
   Decode& d = *c->decode;
@@ -275,8 +287,10 @@ void closeDevice() {
 bool init(int device, int frequency) {
   if (output.device) return fail(kErrorAlready);
   if (frequency <= 0 || device == 0 || device < kDefaultDevice) return fail(kErrorDevice);
-  // Without a card alsa-lib reports each failed probe itself; errorCode() already tells it.
+  // Without a card alsa-lib reports each failed probe itself, and without a home folder
+  // PulseAudio its missing configuration folder; errorCode() already tells what matters.
   silenceAlsaErrors();
+  QuietStandardError quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(kErrorDriver);
   const char* name = nullptr;
   if (device > 0) {
@@ -348,6 +362,7 @@ Stream createStream(const void* data, std::uint64_t offset, std::uint64_t length
   if (flags & kStreamBackground) {
     Channel* c = channel.get();
     c->decoding = true;
+    c->frameBound = mostFramesIn(size);
     c->decode = std::make_unique<Decode>();
     if (soleProcessor()) {
       std::lock_guard<std::mutex> lock(gate.mutex);
@@ -435,8 +450,7 @@ bool setPosition(Stream stream, std::int64_t position, std::uint32_t mode) {
   if (mode != kPosByte) return fail(kErrorArgument);
   DeviceLock lock(output.device);
   // The end of a stream still decoding is not known yet: the decode clamps the position to it.
-  const std::int64_t last =
-      c->decoding ? std::numeric_limits<std::int64_t>::max() : c->pcm.frames();
+  const std::int64_t last = c->decoding ? c->frameBound : c->pcm.frames();
   std::int64_t frame = std::clamp<std::int64_t>(position / c->frameBytes(), 0, last);
   // What the device still holds belongs to the old position; the new one is heard from now on.
   c->cursor = static_cast<double>(frame);

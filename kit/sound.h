@@ -16,12 +16,13 @@
 //
 // With kStreamBackground, createStream() returns once the first block has decoded (so bytes that
 // are no MP3 still fail there) and the rest decodes on a thread of its own. Until it is done the
-// stream sounds silent: its position stays where it was set (seeks clamp to the end once the end
-// is known), reachedEnd() is false and getData() gives a silent spectrum and zero samples;
-// getLength() and waitDecoded() wait for the decode. streamStatus() tells how it stands. When the
-// process may run on one processor only, the decode holds after its first block until
-// releaseBackgroundDecodes() (the caller's first frame is out), since running beside the set-up
-// there would only delay it. freeStream() and free() stop and join a decode still running.
+// stream sounds silent: its position stays where it was set (seeks past the most its bytes could
+// hold stop there, and clamp to the end once the end is known), reachedEnd() is false and getData()
+// gives a silent spectrum and zero samples; getLength() and waitDecoded() wait for the decode.
+// streamStatus() tells how it stands. When the process may run on one processor only, the decode
+// holds after its first block until releaseBackgroundDecodes() (the caller's first frame is out),
+// since running beside the set-up there would only delay it. freeStream() and free() stop and join
+// a decode still running.
 #pragma once
 
 #include <cstdint>

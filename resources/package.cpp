@@ -20,6 +20,8 @@ std::unique_ptr<kit::storage::Storage> packageStorage;
 std::int64_t packageFileTime = 0;
 // When each stream's loose file was last written, as far as the package records it.
 StoredTimes storedTimes;
+// A failed write leaves the storage refusing every later one, so that is said once per run.
+bool timesErrorLogged = false;
 
 // Each byte widened to one code unit with sign extension: ASCII stays, 0x80-0xFF become
 // U+FF80-U+FFFF.
@@ -40,39 +42,50 @@ bool canWrite() {
   return packageStorage && packageStorage->access() != kit::storage::Access::ReadOnly;
 }
 
-// The time a stream is compared against: its recorded time, or for a stream that has none (a
-// package written by another tool, or before the record) the package file's own.
-std::int64_t streamTime(const std::string& assetName) {
-  auto it = storedTimes.find(assetName);
-  return it != storedTimes.end() ? it->second : packageFileTime;
-}
-
-// The loose file's time when it is newer than its stream; any failure counts as not newer.
-bool looseFileIsNewer(const std::string& assetName, std::int64_t& looseTime,
-                      std::int64_t& storedTime) {
+// Whether the loose file differs from what its stream was made from, and the recorded time the
+// log shows. A stream recorded with its loose file's full time and size is refreshed when either
+// differs, so an older file put back (a backup restored, an edit undone within the second) is
+// taken too. One recorded in whole seconds only, or not at all (a package written by another
+// tool, or before the record), is refreshed when its loose file is newer than that time or the
+// package file's own. Any failure counts as not differing.
+bool looseFileDiffers(const std::string& assetName, kit::FileStamp& loose,
+                      std::string& storedText) {
   try {
-    if (kit::findAsset(assetName, &looseTime).empty()) return false;
-    storedTime = streamTime(assetName);
-    return looseTime > storedTime;
+    if (kit::findAsset(assetName, &loose).empty()) return false;
+    auto it = storedTimes.find(assetName);
+    if (it == storedTimes.end()) {
+      storedText = std::to_string(packageFileTime);
+      return loose.seconds > packageFileTime;
+    }
+    const StoredTime& stored = it->second;
+    storedText =
+        stored.seconds == kUnconfirmedTime ? "no recorded time" : std::to_string(stored.seconds);
+    if (!stored.exact) return loose.seconds > stored.seconds;
+    return loose.seconds != stored.seconds || loose.nanoseconds != stored.nanoseconds ||
+           loose.size != stored.size;
   } catch (...) {
     return false;
   }
 }
 
-bool recordTime(const std::string& assetName, std::int64_t time) {
+bool recordTime(const std::string& assetName, const StoredTime& time) {
   storedTimes[assetName] = time;
   try {
     writeStoredTimes(*packageStorage, storedTimes);
     return true;
   } catch (const std::exception& e) {
-    kit::console() << "Package error: the stored times are not written: " << e.what() << std::endl;
+    if (!timesErrorLogged)
+      kit::console() << "Package error: the stored times are not written: " << e.what()
+                     << std::endl;
+    timesErrorLogged = true;
     return false;
   }
 }
 
-// Stores the bytes made from a loose file written at `looseTime`. The stream counts as
+// Stores the bytes made from a loose file of the given time and size. The stream counts as
 // unconfirmed until it is whole, so a failed or killed store is refreshed by the next run.
-void storeStream(const std::string& assetName, const kit::Buffer& bytes, std::int64_t looseTime) {
+void storeStream(const std::string& assetName, const kit::Buffer& bytes,
+                 const kit::FileStamp& loose) {
   std::u16string name = streamName(assetName);
   if (name.size() > 31) {
     kit::console() << "Package error: " << assetName
@@ -80,7 +93,7 @@ void storeStream(const std::string& assetName, const kit::Buffer& bytes, std::in
     return;
   }
   try {
-    if (!recordTime(assetName, kUnconfirmedTime)) return;
+    if (!recordTime(assetName, StoredTime{kUnconfirmedTime})) return;
     auto stream = packageStorage->createStream(name);
     kit::Buffer packed = kit::compressBuffer(bytes, 6);
     stream->write(packed.data(), packed.size());
@@ -90,7 +103,7 @@ void storeStream(const std::string& assetName, const kit::Buffer& bytes, std::in
     kit::console() << "Package error: " << assetName << " is not stored: " << e.what() << std::endl;
     return;
   }
-  recordTime(assetName, looseTime);
+  recordTime(assetName, StoredTime{loose.seconds, true, loose.nanoseconds, loose.size});
 }
 
 // The inflated bytes of a stream, read in cache-sized pieces straight into the inflation.
@@ -98,15 +111,19 @@ kit::DataSourceRef fromStored(const std::string& assetName, kit::storage::Stream
   const std::uint64_t stored = stream.size();
   kit::Buffer bytes = kit::decompressPieces(
       static_cast<std::size_t>(stored),
-      [&](std::uint8_t* out, std::size_t room) { return stream.read(out, room); });
+      [&](std::uint8_t* out, std::size_t room) { return stream.read(out, room); },
+      packageInflateLimit);
   return kit::DataSource::fromBuffer(std::move(bytes), assetName);
 }
 
 }  // namespace
 
+std::size_t packageInflateLimit = kit::kMaxInflatedBytes;
+
 bool openPackage(const std::string& fileName) {
   packageStorage.reset();
   storedTimes.clear();
+  timesErrorLogged = false;
   bfs::path path = bfs::current_path() / fileName;
   boost::system::error_code ec;
   bfs::file_status status = bfs::status(path, ec);
@@ -148,8 +165,8 @@ kit::DataSourceRef loadAssetFromDisk(const std::string& assetName) {
 
 kit::DataSourceRef addToPackage(const std::string& assetName) {
   // Taken before the bytes are read: a file changed meanwhile is only refreshed once more.
-  std::int64_t looseTime = kUnconfirmedTime;
-  kit::findAsset(assetName, &looseTime);
+  kit::FileStamp loose;
+  kit::findAsset(assetName, &loose);
   kit::DataSourceRef data = loadAssetFromDisk(assetName);
   if (isScript(assetName)) {
     const kit::Buffer& source = data->buffer();
@@ -162,7 +179,7 @@ kit::DataSourceRef addToPackage(const std::string& assetName) {
     data = kit::DataSource::fromBuffer(std::move(bytecode));
   }
   if (canWrite()) {
-    storeStream(assetName, data->buffer(), looseTime);
+    storeStream(assetName, data->buffer(), loose);
   } else if (packageStorage) {
     // A package on a read-only medium still serves its streams; edits are used but not kept.
     kit::console() << "Package error: " << assetName << " is not stored: the package is read-only"
@@ -184,10 +201,11 @@ kit::DataSourceRef loadFromPackage(const std::string& assetName) {
   }
   if (!stream) return addToPackage(assetName);
 
-  std::int64_t looseTime = 0, storedTime = 0;
-  if (looseFileIsNewer(assetName, looseTime, storedTime)) {
-    kit::console() << "Package updating " << assetName << "(" << looseTime << " vs " << storedTime
-                   << ")" << std::endl;
+  kit::FileStamp loose;
+  std::string storedText;
+  if (looseFileDiffers(assetName, loose, storedText)) {
+    kit::console() << "Package updating " << assetName << "(" << loose.seconds << " vs "
+                   << storedText << ")" << std::endl;
     stream.reset();
     // A refresh that fails (the loose file unreadable, say) counts as not newer. It fails before
     // it writes anything, so the stream still holds what it held and is served below.
@@ -220,6 +238,7 @@ kit::DataSourceRef loadFromPackage(const std::string& assetName) {
 void releasePackage() {
   packageStorage.reset();
   storedTimes.clear();
+  timesErrorLogged = false;
 }
 
 std::int64_t packageTime() {

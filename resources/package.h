@@ -1,14 +1,17 @@
 // The asset package "tidal-embers.quon": one zlib-compressed stream per asset in a compound file,
 // refreshed from newer loose files. loadFromPackage() is how the whole program reads assets.
 //
-// A loose file is newer than its stream when its last write time (whole seconds) is later than
-// the one recorded when the stream was stored (the package file's own time for a stream with no
-// record); a refresh that fails serves the stored bytes, and a script that does not compile is
-// not stored. A package that exists but cannot be opened (locked by another process, damaged,
-// unreadable) is logged once and left untouched; every load then reads the loose file (a script
-// compiled).
+// A stream is refreshed when its loose file's last write time (to the nanosecond) or size differs
+// from the one recorded when the stream was stored; a stream recorded in whole seconds only, or
+// not at all, when its loose file is newer than that time (or the package file's own). A refresh
+// that fails serves the stored bytes, and a script that does not compile is not stored. A stream
+// that does not inflate cleanly, or inflates past packageInflateLimit, is damaged: its loose file
+// is served and stored again, or without one the load fails. A package that exists but cannot be
+// opened (locked by another process, damaged, unreadable) is logged once and left untouched; every
+// load then reads the loose file (a script compiled).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -30,3 +33,6 @@ void releasePackage();
 std::int64_t packageTime();
 // Whether a package storage is open.
 bool packageIsOpen();
+// The most bytes one stream may inflate to (kit::kMaxInflatedBytes, far above any asset); tests
+// lower it.
+extern std::size_t packageInflateLimit;

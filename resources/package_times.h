@@ -1,10 +1,11 @@
-// The package's record of when each stream was stored: for each asset, the last write time of
-// the loose file its stream was made from, kept in one private stream of the package.
+// The package's record of when each stream was stored: for each asset, the last write time and
+// size of the loose file its stream was made from, kept in one private stream of the package.
 //
 // The stream's name starts with a control character, which no asset name has, and like every
 // stream it is zlib-compressed. The compound file's own time fields of streams stay zero, so the
 // times live here. A stream being stored is first recorded as unconfirmed, so a run killed while
-// storing it leaves an entry that every loose file is newer than.
+// storing it leaves an entry that every loose file is newer than. Records written before the
+// full time and size were kept hold whole seconds only; they still read, as inexact entries.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,15 @@ extern const std::u16string kStoredTimesStream;
 // The time of a stream whose store has begun and not yet ended: older than any loose file.
 constexpr std::int64_t kUnconfirmedTime = INT64_MIN;
 
-using StoredTimes = std::map<std::string, std::int64_t>;
+// What the package knows of the loose file a stream was made from.
+struct StoredTime {
+  std::int64_t seconds = 0;  // last write time in whole seconds since 1970, or kUnconfirmedTime
+  bool exact = false;        // the nanoseconds and size below are known
+  std::uint32_t nanoseconds = 0;
+  std::uint64_t size = 0;
+};
+
+using StoredTimes = std::map<std::string, StoredTime>;
 
 // The record held by `storage`; empty when there is none (a package from another writer, or one
 // made before the record existed). Throws when it is there but damaged.

@@ -1,6 +1,6 @@
-// A blur allocates only for a grid larger than any blurred before, whatever the radius: the
-// binary's operator new counts the allocations made while a test asks it to. Relies on replacing
-// the global operator new.
+// A blur or a smooth mesh allocates only for a grid larger than any before, whatever the radius,
+// or to give back a big buffer once a far smaller grid comes: the binary's operator new counts
+// the allocations made while a test asks it to. Relies on replacing the global operator new.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -27,12 +27,17 @@ void operator delete(void* p, std::size_t) noexcept {
   std::free(p);
 }
 
-int allocationsOfBlur(Grid& g, std::uint32_t r) {
+template <typename Work>
+int allocationsOf(Work work) {
   allocations = 0;
   counting = true;
-  g->blur(r);
+  work();
   counting = false;
   return allocations;
+}
+
+int allocationsOfBlur(Grid& g, std::uint32_t r) {
+  return allocationsOf([&] { g->blur(r); });
 }
 
 TEST(VoxelBlurAllocationTest, OnlyALargerGridThanBeforeAllocates) {
@@ -47,5 +52,22 @@ TEST(VoxelBlurAllocationTest, OnlyALargerGridThanBeforeAllocates) {
     Grid larger = makeGrid(40, 9, 12);
     EXPECT_EQ(allocationsOfBlur(larger, 2), 1);
     EXPECT_EQ(allocationsOfBlur(larger, 2), 0);
+  }).join();
+}
+
+// One big grid does not keep its buffers for the rest of the run: a far smaller grid after it
+// makes them anew at its own size (the grids are empty, so the meshes themselves need nothing).
+TEST(VoxelBlurAllocationTest, AFarSmallerGridGivesBackTheBuffersOfABigOne) {
+  std::thread([] {
+    Grid big = makeGrid(512, 512, 20);  // 5 MiB of cells, 6 MiB of edges for the smooth mesher
+    Grid small = makeGrid(16, 16, 16);
+    kit::TriMesh mesh;
+    auto smoothMesh = [&](Grid& g) { return allocationsOf([&] { g->buildSmoothMesh(mesh); }); };
+    EXPECT_EQ(allocationsOfBlur(big, 1), 1);
+    EXPECT_EQ(smoothMesh(big), 1);
+    EXPECT_EQ(allocationsOfBlur(small, 1), 1);
+    EXPECT_EQ(smoothMesh(small), 1);
+    EXPECT_EQ(allocationsOfBlur(small, 1), 0);
+    EXPECT_EQ(smoothMesh(small), 0);
   }).join();
 }

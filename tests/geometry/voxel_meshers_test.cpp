@@ -187,3 +187,14 @@ TEST(VoxelMeshersTest, BallSmoothMeshIsClosedOutwardAndHoldsItsVolume) {
   const double expected = 4.0 / 3.0 * M_PI * std::pow(surfaceRadius, 3);
   EXPECT_NEAR(volume / expected, 1.0, 0.03);
 }
+
+// A flat grid within the cell cap whose smooth-mesh workspace would pass its bound (24 bytes per
+// column: 264 MiB here, for 44 MiB of cells) is refused as an allocation, leaving the mesh empty.
+TEST(VoxelMeshersTest, SmoothMeshOfAGridPastTheWorkspaceBoundIsRefused) {
+  Grid flat = makeGrid(3400, 3400, 4);
+  ASSERT_GT(std::size_t(flat->nx) * flat->ny * 24, kMaxMesherWorkspaceBytes);
+  kit::TriMesh mesh;
+  mesh.positions.resize(3);
+  EXPECT_THROW(flat->buildSmoothMesh(mesh), std::bad_alloc);
+  EXPECT_TRUE(mesh.positions.empty());
+}

@@ -52,14 +52,18 @@ Buffer joined(const Buffer& a, const Buffer& b) {
 
 // Inflates `stored` bytes as a file reader hands them over: in pieces from a position, up to
 // the end of `data`.
-Buffer inflateInPieces(const Buffer& data, std::size_t stored) {
+Buffer inflateInPieces(const Buffer& data, std::size_t stored,
+                       std::size_t limit = kit::kMaxInflatedBytes) {
   std::size_t at = 0;
-  return kit::decompressPieces(stored, [&](std::uint8_t* out, std::size_t room) {
-    std::size_t n = std::min(room, data.size() - at);
-    std::copy_n(data.begin() + std::ptrdiff_t(at), n, out);
-    at += n;
-    return n;
-  });
+  return kit::decompressPieces(
+      stored,
+      [&](std::uint8_t* out, std::size_t room) {
+        std::size_t n = std::min(room, data.size() - at);
+        std::copy_n(data.begin() + std::ptrdiff_t(at), n, out);
+        at += n;
+        return n;
+      },
+      limit);
 }
 
 }  // namespace
@@ -84,4 +88,34 @@ TEST(CompressionTest, StreamsReadInPiecesInflateWhateverTheirShape) {
   Buffer trailing = joined(packed, Buffer{0});
   EXPECT_THROW(inflateInPieces(trailing, trailing.size()), kit::CompressionError)
       << "stray bytes after the end";
+}
+
+// A stream that inflates past the limit is an error however it inflates (in the scratch buffer
+// or straight into its result), and one that reaches the limit exactly is not.
+TEST(CompressionTest, StreamsPastTheInflateLimitAreErrors) {
+  const Buffer zeros(1024 * 1024, 0), noise = testsupport::randomBytes(300000, 12),
+                                      text = testsupport::textBytes(3 * 1024 * 1024, 13);
+  struct Case {
+    const Buffer* original;
+    std::size_t limit;
+    bool inflates;
+  };
+  const Case cases[] = {
+      {&zeros, zeros.size(), true}, {&zeros, zeros.size() - 1, false}, {&zeros, 4096, false},
+      {&noise, noise.size(), true}, {&noise, noise.size() - 1, false}, {&noise, 100000, false},
+      {&text, text.size(), true},   {&text, text.size() - 1, false},   {&zeros, 0, false}};
+  for (const Case& c : cases) {
+    const Buffer packed = kit::compressBuffer(*c.original);
+    auto pieces = [&] { return inflateInPieces(packed, packed.size(), c.limit); };
+    const std::string what = std::to_string(c.original->size()) + " bytes, limit " +
+                             std::to_string(c.limit) + " (" + std::to_string(packed.size()) +
+                             " stored)";
+    if (c.inflates) {
+      EXPECT_EQ(kit::decompressBuffer(packed, c.limit), *c.original) << what;
+      EXPECT_EQ(pieces(), *c.original) << what;
+    } else {
+      EXPECT_THROW(kit::decompressBuffer(packed, c.limit), kit::CompressionError) << what;
+      EXPECT_THROW(pieces(), kit::CompressionError) << what;
+    }
+  }
 }

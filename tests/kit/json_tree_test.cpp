@@ -35,9 +35,17 @@ TEST(JsonTreeTest, KeepsDocumentOrderRepeatsAndValueText) {
   EXPECT_THROW(nested.getChild("KEY"), JsonTree::ExcChildNotFound);
 }
 
-TEST(JsonTreeTest, MalformedTextIsAParserError) {
-  for (const char* text : {"", "{", R"({"a": 1} trailing)", R"({"a" 1})", "[1 2]", "{'a': 1}"}) {
-    SCOPED_TRACE(text);
-    EXPECT_THROW(JsonTree::parse(text), JsonTree::ExcJsonParserError);
+// Every fault names its source, nesting too deep for the parser included.
+TEST(JsonTreeTest, MalformedTextIsAParserErrorThatNamesItsSource) {
+  const std::string deep(5000, '[');
+  for (const std::string text :
+       {"", "{", R"({"a": 1} trailing)", R"({"a" 1})", "[1 2]", "{'a': 1}", deep.c_str()}) {
+    SCOPED_TRACE(text.substr(0, 20));
+    try {
+      JsonTree::parse(text, "fx.params");
+      ADD_FAILURE() << "parsed";
+    } catch (const JsonTree::ExcJsonParserError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("JSON parse error in fx.params: ", 0), 0u) << e.what();
+    }
   }
 }

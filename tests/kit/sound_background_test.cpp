@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "kit/sound.h"
@@ -97,6 +98,28 @@ TEST_F(SoundBackgroundTest, SilentAtItsPositionUntilDecodedThenTheSameAsDecodedA
     EXPECT_EQ(samples(later, 4096, &gotLater), samples(atOnce, 4096, &gotOnce)) << at;
     EXPECT_EQ(gotLater, gotOnce);
   }
+}
+
+// A seek far past any end while the end is unknown (what a time too far to convert becomes)
+// keeps a position that converts to a sane time, and lands at the end once decoded.
+TEST_F(SoundBackgroundTest, FarSeeksDuringTheDecodeStayInRangeAndLandAtTheEnd) {
+  const std::int64_t length = sound::getLength(create(0));
+  const sound::Stream later = create(sound::kStreamBackground);
+  ASSERT_NE(later, 0u) << sound::errorCode();
+  ASSERT_TRUE(sound::play(later, false));
+  const std::int64_t far = std::numeric_limits<std::int64_t>::max();
+  for (std::int64_t to : {far, far - 3, far / 4, std::int64_t(1) << 40}) {
+    ASSERT_TRUE(sound::setPosition(later, to)) << to;
+    const std::int64_t at = sound::getPosition(later);
+    EXPECT_GT(at, length) << to;
+    const double seconds = sound::bytesToSeconds(later, at);
+    // No more than an MPEG frame of sound for every four bytes of the file.
+    EXPECT_LE(seconds, (double(bytes_.size()) / 4 + 1) * 1152 / 44100) << to;
+  }
+  sound::releaseBackgroundDecodes();
+  ASSERT_TRUE(sound::waitDecoded(later));
+  EXPECT_EQ(sound::getPosition(later), length);
+  EXPECT_TRUE(sound::reachedEnd(later));
 }
 
 TEST_F(SoundBackgroundTest, BytesThatAreNoMp3AreRefusedAtCreation) {

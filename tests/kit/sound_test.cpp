@@ -3,7 +3,10 @@
 // Relies on sox, lame and ffmpeg on the PATH for the test material and the peer decoder.
 #include "kit/sound.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -214,6 +217,40 @@ TEST_F(SoundTest, RefusesWhatItCannotServe) {
   EXPECT_EQ(sound::errorCode(), sound::kErrorHandle);
   EXPECT_FALSE(sound::setPosition(0, 0));
   EXPECT_EQ(sound::errorCode(), sound::kErrorHandle);
+}
+
+// Started by a user without a home folder (nobody, when the tests run as root), PulseAudio's
+// client library complains about its configuration folder; nothing of that reaches standard
+// error (the sound layer's error code tells that no output opened).
+TEST(SoundQuietTest, AStartWithoutAHomeFolderWritesNothingToStandardError) {
+  void* pulse = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (!pulse) GTEST_SKIP() << "PulseAudio's client library is not installed";
+  dlclose(pulse);
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(out[1], STDERR_FILENO);
+    close(out[0]);
+    setenv("HOME", "/nonexistent", 1);
+    unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("XDG_CONFIG_HOME");
+    setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(2);
+    if (sound::init(sound::kDefaultDevice, kRate)) sound::free();
+    _exit(0);
+  }
+  close(out[1]);
+  std::string said;
+  char chunk[256];
+  for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) said.append(chunk, std::size_t(n));
+  close(out[0]);
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(said, "");
 }
 
 }  // namespace

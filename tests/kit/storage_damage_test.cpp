@@ -12,12 +12,14 @@
 #include <random>
 
 #include "kit/storage/storage.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using kit::Buffer;
 using kit::storage::Storage;
 using kit::storage::StorageError;
+using testsupport::FileSizeLimit;
 
 namespace {
 
@@ -53,29 +55,6 @@ std::map<std::string, Buffer> readEverything(const fs::path& path) {
     streams[std::string(name.begin(), name.end())] = readStream(*storage, name);
   return streams;
 }
-
-// Holds the process's file-size limit at `bytes` (as a full disk would) for its lifetime, with
-// SIGXFSZ ignored so that a write past it fails with EFBIG.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(std::uintmax_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    struct rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-    set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, oldHandler_);
-  }
-  bool set() const { return set_; }
-
- private:
-  struct rlimit saved_ {};
-  void (*oldHandler_)(int) = nullptr;
-  bool set_ = false;
-};
 
 // One mini stream of two mini sectors and one regular stream: four directory entries, one FAT
 // sector, one mini FAT sector, one directory sector.

@@ -1,12 +1,13 @@
 // The asset package on real files: creation, freshness against loose files, scripts stored as
 // bytecode, damaged or locked packages, and streams that peers (olefile, gsf) inflate.
-// Relies on scratch folders, boost::filesystem times, kit::storage and /usr/bin/python3.
+// Relies on scratch folders, utimensat() for file times, kit::storage and /usr/bin/python3.
 #include "resources/package.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <boost/filesystem.hpp>
 #include <lua.hpp>
 #include <sstream>
 
@@ -16,6 +17,7 @@
 #include "kit/storage/storage.h"
 #include "resources/package_times.h"
 #include "resources/script_compile.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/no_free_descriptors.h"
 #include "tests/support/temp_dir.h"
 
@@ -58,16 +60,19 @@ class PackageTest : public ::testing::Test {
   }
   void TearDown() override {
     releasePackage();
+    packageInflateLimit = kit::kMaxInflatedBytes;
     kit::setConsoleStream(nullptr);
     fs::current_path(previous);
   }
 
-  void loose(const std::string& name, const std::string& text, std::time_t time = kBaseTime) {
+  void loose(const std::string& name, const std::string& text, std::time_t time = kBaseTime,
+             long nanoseconds = 0) {
     testsupport::writeFile(assets / name, text);
-    setTime(assets / name, time);
+    setTime(assets / name, time, nanoseconds);
   }
-  static void setTime(const fs::path& path, std::time_t time) {
-    boost::filesystem::last_write_time(boost::filesystem::path(path.string()), time);
+  static void setTime(const fs::path& path, std::time_t time, long nanoseconds = 0) {
+    const timespec times[2] = {{time, nanoseconds}, {time, nanoseconds}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
   }
   // Ends a run and starts the next one with the package file at `time`.
   void nextRun(std::time_t time) {
@@ -144,7 +149,7 @@ TEST_F(PackageTest, NewerLooseFilesReplaceTheirStreamsAndEqualTimesDoNot) {
   takeLog();
 
   loose("a.txt", "v2", stored + 1);
-  loose("same.txt", "loose copy", stored);
+  loose("same.txt", "loose copy!!", stored);  // as long as the stored copy
   loose("fx.s", script, stored + 5);
   kit::DataSourceRef a = loadFromPackage("a.txt");
   EXPECT_TRUE(a->isFilePath());
@@ -236,13 +241,18 @@ TEST_F(PackageTest, StreamsWithoutARecordedTimeFollowThePackageFile) {
   // A store that began but never ended: recorded as unconfirmed, its stream cut short.
   {
     auto storage = kit::storage::Storage::open(package);
-    writeStoredTimes(*storage, {{"music.mp3", kUnconfirmedTime}});
+    writeStoredTimes(*storage, {{"music.mp3", StoredTime{kUnconfirmedTime}}});
     Buffer packed = kit::compressBuffer(bytes("whole music"));
     storage->createStream(u"music.mp3")->write(packed.data(), packed.size() / 2);
   }
   nextRun(kBaseTime + 50);
   EXPECT_EQ(loadFromPackage("music.mp3")->buffer(), bytes("whole music"));
-  EXPECT_NE(takeLog().find("Compressed: music.mp3 "), std::string::npos);
+  std::string said = takeLog();
+  EXPECT_EQ(said.rfind("Package updating music.mp3(" + std::to_string(kBaseTime) +
+                           " vs no recorded time)\nCompressed: music.mp3 ",
+                       0),
+            0u)
+      << said;
   nextRun(kBaseTime + 60);
   EXPECT_EQ(loadFromPackage("music.mp3")->buffer(), bytes("whole music"));
   EXPECT_EQ(takeLog(), "");
@@ -473,10 +483,156 @@ for path in ole.listdir():
   }
 
   ASSERT_GT(fs::file_size(package), 8u * 1024 * 1024);
-  for (const std::string& name : names) setTime(assets / name, kBaseTime);
   nextRun(kBaseTime + 1);
   takeLog();
   EXPECT_EQ(loadFromPackage("ashwren06.mp3")->buffer(), music);
   EXPECT_EQ(loadFromPackage("room1.frag")->buffer(), testsupport::readFile(assets / "room1.frag"));
   EXPECT_EQ(takeLog(), "");
+}
+
+// A stream recorded with its loose file's full time and size is refreshed when either differs:
+// a file put back from a backup with its older time, or fixed within the second its broken
+// version was stored in, reaches the next run. Only the same time and size keep the stream.
+TEST_F(PackageTest, LooseFilesThatDifferInTimeOrSizeReachTheNextRun) {
+  struct Case {
+    const char* name;
+    const char* stored;
+    std::time_t storedTime;
+    long storedNanoseconds;
+    const char* putBack;
+    std::time_t time;
+    long nanoseconds;
+    bool refreshed;
+  };
+  const std::time_t t = kBaseTime + 100;
+  const Case cases[] = {{"restored.txt", "v2 broken", t, 0, "v1 good", kBaseTime, 0, true},
+                        {"second.txt", "brokn", t, 100, "fixed", t, 900, true},
+                        {"size.txt", "abc", t, 0, "abcd", t, 0, true},
+                        {"same.txt", "same", t, 5, "SAME", t, 5, false}};
+  ASSERT_TRUE(openPackage("test.quon"));
+  for (const Case& c : cases) {
+    loose(c.name, c.stored, c.storedTime, c.storedNanoseconds);
+    loadFromPackage(c.name);
+  }
+  nextRun(kBaseTime + 200);
+  for (const Case& c : cases) loose(c.name, c.putBack, c.time, c.nanoseconds);
+  takeLog();
+  for (const Case& c : cases) {
+    EXPECT_EQ(loadFromPackage(c.name)->buffer(), bytes(c.refreshed ? c.putBack : c.stored))
+        << c.name;
+    const std::string updating = "Package updating " + std::string(c.name) + "(" +
+                                 std::to_string(c.time) + " vs " + std::to_string(c.storedTime) +
+                                 ")\n";
+    EXPECT_EQ(takeLog().rfind(updating, 0) == 0, c.refreshed) << c.name;
+  }
+  nextRun(kBaseTime + 300);
+  for (const Case& c : cases)
+    EXPECT_EQ(loadFromPackage(c.name)->buffer(), bytes(c.refreshed ? c.putBack : c.stored))
+        << c.name;
+  EXPECT_EQ(takeLog(), "");
+}
+
+// A package whose record holds whole seconds only (written before the record kept sizes) opens
+// and keeps the newer-file rule for each stream until that stream is stored again.
+TEST_F(PackageTest, RecordsInWholeSecondsKeepTheNewerFileRuleUntilStoredAgain) {
+  const std::time_t t = kBaseTime + 100;
+  {
+    auto storage = kit::storage::Storage::create(package);
+    Buffer record;
+    for (const std::string name : {"a.txt", "b.txt"}) {
+      const Buffer packed = kit::compressBuffer(bytes("stored " + name));
+      storage->createStream(std::u16string(name.begin(), name.end()))
+          ->write(packed.data(), packed.size());
+      record.push_back(std::uint8_t(name.size()));
+      record.insert(record.end(), name.begin(), name.end());
+      for (int i = 0; i < 8; ++i) record.push_back(std::uint8_t(std::uint64_t(t) >> (8 * i)));
+    }
+    const Buffer packed = kit::compressBuffer(record);
+    storage->createStream(kStoredTimesStream)->write(packed.data(), packed.size());
+  }
+  loose("a.txt", "older a", kBaseTime);
+  loose("b.txt", "newer b", t + 1);
+  nextRun(kBaseTime + 200);
+  EXPECT_EQ(loadFromPackage("a.txt")->buffer(), bytes("stored a.txt"));
+  EXPECT_EQ(takeLog(), "");
+  EXPECT_EQ(loadFromPackage("b.txt")->buffer(), bytes("newer b"));
+  EXPECT_EQ(takeLog().rfind("Package updating b.txt(" + std::to_string(t + 1) + " vs " +
+                                std::to_string(t) + ")\n",
+                            0),
+            0u);
+
+  // Stored again, b.txt follows its loose file's exact time; a.txt still has only its seconds.
+  loose("b.txt", "older b", kBaseTime);
+  nextRun(kBaseTime + 300);
+  EXPECT_EQ(loadFromPackage("a.txt")->buffer(), bytes("stored a.txt"));
+  EXPECT_EQ(loadFromPackage("b.txt")->buffer(), bytes("older b"));
+  std::string said = takeLog();
+  EXPECT_EQ(said.rfind("Package updating b.txt(" + std::to_string(kBaseTime) + " vs " +
+                           std::to_string(t + 1) + ")\n",
+                       0),
+            0u)
+      << said;
+}
+
+// On a full disk (a file-size limit here) every store of the run fails; the loose files are
+// served, the failure is said once, and the package keeps what it held.
+TEST_F(PackageTest, AFullDiskIsReportedOncePerRun) {
+  loose("a.txt", "alpha");
+  ASSERT_TRUE(openPackage("test.quon"));
+  loadFromPackage("a.txt");
+  nextRun(kBaseTime + 10);
+  const int kAssets = 12;
+  for (int i = 0; i < kAssets; ++i)
+    testsupport::writeFile(assets / ("new" + std::to_string(i) + ".data"),
+                           testsupport::randomBytes(20000, 40 + i));
+  takeLog();
+  {
+    testsupport::FileSizeLimit full(fs::file_size(package));
+    ASSERT_TRUE(full.set());
+    for (int i = 0; i < kAssets; ++i) {
+      const std::string name = "new" + std::to_string(i) + ".data";
+      EXPECT_EQ(loadFromPackage(name)->buffer(), testsupport::readFile(assets / name));
+    }
+  }
+  const std::string said = takeLog();
+  auto count = [&](const std::string& text) {
+    std::size_t n = 0;
+    for (std::size_t at = said.find(text); at != std::string::npos; at = said.find(text, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(count("the stored times are not written"), 1u) << said;
+  EXPECT_LE(count("\n"), 2u) << said;
+  nextRun(kBaseTime + 20);
+  EXPECT_EQ(loadFromPackage("a.txt")->buffer(), bytes("alpha"));
+}
+
+// A stream that would inflate past the limit is damaged: without its loose file the load fails
+// with the damaged-stream error, and the stream stays as it was.
+TEST_F(PackageTest, StreamPastTheInflateLimitIsDamaged) {
+  const Buffer zeros(1024 * 1024, 0);
+  testsupport::writeFile(assets / "big.data", zeros);
+  loose("small.txt", "small");
+  ASSERT_TRUE(openPackage("test.quon"));
+  loadFromPackage("big.data");
+  loadFromPackage("small.txt");
+  fs::remove(assets / "big.data");
+  nextRun(kBaseTime + 10);
+  takeLog();
+  packageInflateLimit = 64 * 1024;
+  try {
+    loadFromPackage("big.data");
+    ADD_FAILURE() << "big.data loaded";
+  } catch (const kit::AssetLoadExc& e) {
+    EXPECT_STREQ(e.what(), "Asset damaged in the package: big.data");
+  }
+  const std::string said = takeLog();
+  EXPECT_EQ(said.rfind("Package error: big.data is damaged in the package (Inflate failed: the "
+                       "stream inflates to more than 65536 bytes)\n",
+                       0),
+            0u)
+      << said;
+  EXPECT_EQ(loadFromPackage("small.txt")->buffer(), bytes("small"));
+  releasePackage();
+  EXPECT_EQ(storedStream("big.data"), kit::compressBuffer(zeros));
 }
