@@ -116,6 +116,8 @@ TEST(GeneratorOutputTest, GeneratorsDropWhatWasDerivedFromTheirOldOutput) {
     for (const std::string& name : c.derived) testsupport::writeFile(folder / name, "stale");
     const auto packageTime = fs::last_write_time(package) - std::chrono::hours(3);
     fs::last_write_time(package, packageTime);
+    const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(package, mode);
     const fs::path twin = linkOldFile(folder / c.output);
 
     std::string output;
@@ -124,6 +126,7 @@ TEST(GeneratorOutputTest, GeneratorsDropWhatWasDerivedFromTheirOldOutput) {
     EXPECT_NE(testsupport::readFile(folder / c.output), bytesOf(kOld));
     for (const std::string& name : c.derived) EXPECT_FALSE(fs::exists(folder / name)) << name;
     EXPECT_EQ(fs::last_write_time(package), packageTime);
+    EXPECT_EQ(fs::status(package).permissions(), mode);
     auto storage = kit::storage::Storage::open(package);
     EXPECT_EQ(storage->streamNames().size(), 2u);
     for (const std::string& name : c.derived) EXPECT_EQ(readStream(*storage, name), "(none)");

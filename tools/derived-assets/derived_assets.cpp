@@ -60,6 +60,7 @@ void rewriteWithout(kit::storage::Storage& from, const fs::path& package,
     }
     // The package's time is what streams without a record of their own are compared against.
     fs::last_write_time(temporary, fs::last_write_time(package));
+    fs::permissions(temporary, fs::status(package).permissions());
     fs::rename(temporary, package);
   } catch (...) {
     std::error_code ec;

@@ -12,8 +12,8 @@
 
 // Removes the loose files `names` from `assetFolder` and their streams from the package there
 // ("tidal-embers.quon"), which keeps every other stream, its record of stored times and its file
-// time. A package that does not exist, holds none of the names, cannot be read (damaged) or is
-// read-only is left as it is. Gives false, with a line on standard error that starts with
+// time and mode. A package that does not exist, holds none of the names, cannot be read (damaged)
+// or is read-only is left as it is. Gives false, with a line on standard error that starts with
 // `tool`, when the package is in use by a running show or cannot be rewritten; then nothing has
 // been removed and the generator should stop before it writes.
 bool dropDerivedAssets(const std::filesystem::path& assetFolder,
