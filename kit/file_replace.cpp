@@ -1,5 +1,5 @@
 // Whole-file replacement through a temporary file and rename(), which is atomic within a folder.
-// Relies on POSIX mkstemp, write and rename.
+// Relies on POSIX mkstemp, write, rename and open_memstream.
 #include "kit/file_replace.h"
 
 #include <fcntl.h>
@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 namespace kit {
@@ -38,6 +39,19 @@ bool replaceFile(const std::filesystem::path& path, const Buffer& bytes) {
   if (written && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
   ::unlink(temporary.c_str());
   return false;
+}
+
+bool replaceFilePrinted(const std::filesystem::path& path,
+                        const std::function<bool(std::FILE*)>& print) {
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* memory = ::open_memstream(&text, &size);
+  if (!memory) return false;
+  bool printed = print(memory) && std::ferror(memory) == 0;
+  printed = std::fclose(memory) == 0 && printed;
+  Buffer bytes(text, text + (printed ? size : 0));
+  std::free(text);
+  return printed && replaceFile(path, bytes);
 }
 
 }  // namespace kit

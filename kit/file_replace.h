@@ -4,7 +4,9 @@
 // The bytes go to a fresh file in the same folder, which then takes the old one's name.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "kit/buffer.h"
 
@@ -12,5 +14,9 @@ namespace kit {
 
 // Gives false (the old file, if any, left as it was) when the bytes could not all be written.
 bool replaceFile(const std::filesystem::path& path, const Buffer& bytes);
+// The same for text printed through stdio: `print` writes to a stream in memory and gives false
+// on a failure of its own; then its bytes replace the file.
+bool replaceFilePrinted(const std::filesystem::path& path,
+                        const std::function<bool(std::FILE*)>& print);
 
 }  // namespace kit

@@ -1,13 +1,14 @@
-// PNG/JPEG decoding and PNG/JPEG writing over stb_image and stb_image_write.
+// PNG/JPEG decoding over stb_image, and writing surfaces through kit/image_write.
 // Relies on libstb.so for the implementations.
 #include "kit/image.h"
 
 #include <stb/stb_image.h>
-#include <stb/stb_image_write.h>
 
 #include <climits>
 #include <cstring>
 #include <system_error>
+
+#include "kit/image_write.h"
 
 namespace kit {
 
@@ -46,9 +47,7 @@ Surface8u loadImage(const DataSourceRef& source) {
 void writePng(const std::filesystem::path& path, const Surface8u& surface) {
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  const int stride = surface.width * surface.channels();
-  if (!stbi_write_png(path.c_str(), surface.width, surface.height, surface.channels(),
-                      surface.pixels.data(), stride))
+  if (!writePng(path, surface.width, surface.height, surface.channels(), surface.pixels.data()))
     throw ImageIoExc("Cannot write " + path.string());
 }
 
@@ -64,7 +63,7 @@ void writeJpg(const std::filesystem::path& path, const Surface8u& surface, int q
       for (int k = 0; k < 3; ++k) rgb[3 * i + k] = surface.pixels[4 * i + k];
     pixels = rgb.data();
   }
-  if (!stbi_write_jpg(path.c_str(), surface.width, surface.height, 3, pixels, quality))
+  if (!writeJpg(path, surface.width, surface.height, 3, pixels, quality))
     throw ImageIoExc("Cannot write " + path.string());
 }
 

@@ -1,18 +1,25 @@
-// PNG output through stb_image_write, and a quick writer of its own on zlib.
-// Relies on libstb for stb's implementation and on zlib's deflate and crc32.
+// PNG and JPEG output through stb_image_write, and a quick PNG writer of its own on zlib; each
+// file is replaced whole. Relies on libstb, zlib's deflate and crc32, and kit/file_replace.
 #include "kit/image_write.h"
 
 #include <stb/stb_image_write.h>
 #include <zlib.h>
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <vector>
+
+#include "kit/file_replace.h"
 
 namespace kit {
 
 namespace {
+
+// stb's output callback: collects the encoded file in a buffer.
+void appendBytes(void* context, void* data, int size) {
+  auto* out = static_cast<Buffer*>(context);
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  out->insert(out->end(), bytes, bytes + size);
+}
 
 void putBigEndian(std::vector<unsigned char>& out, std::uint32_t v) {
   const unsigned char b[4] = {static_cast<unsigned char>(v >> 24),
@@ -36,8 +43,19 @@ void putChunk(std::vector<unsigned char>& out, const char* type, const unsigned 
 bool writePng(const std::filesystem::path& path, int width, int height, int channels,
               const std::uint8_t* pixels) {
   if (width <= 0 || height <= 0 || channels < 1 || channels > 4 || !pixels) return false;
-  return stbi_write_png(path.string().c_str(), width, height, channels, pixels, width * channels) !=
-         0;
+  Buffer file;
+  return stbi_write_png_to_func(appendBytes, &file, width, height, channels, pixels,
+                                width * channels) != 0 &&
+         replaceFile(path, file);
+}
+
+bool writeJpg(const std::filesystem::path& path, int width, int height, int channels,
+              const std::uint8_t* pixels, int quality) {
+  if (width <= 0 || height <= 0 || (channels != 1 && channels != 3) || !pixels) return false;
+  Buffer file;
+  return stbi_write_jpg_to_func(appendBytes, &file, width, height, channels, pixels, quality) !=
+             0 &&
+         replaceFile(path, file);
 }
 
 }  // namespace kit
@@ -68,7 +86,7 @@ bool writePngQuick(const std::filesystem::path& path, int width, int height, int
                 Z_BEST_SPEED) != Z_OK)
     return false;
 
-  std::vector<unsigned char> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  Buffer file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   std::vector<unsigned char> header;
   putBigEndian(header, static_cast<std::uint32_t>(width));
   putBigEndian(header, static_cast<std::uint32_t>(height));
@@ -77,11 +95,7 @@ bool writePngQuick(const std::filesystem::path& path, int width, int height, int
   putChunk(file, "IDAT", packed.data(), packedSize);
   putChunk(file, "IEND", nullptr, 0);
 
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(path.string().c_str(), "wb"),
-                                                      std::fclose);
-  if (!out) return false;
-  if (std::fwrite(file.data(), 1, file.size(), out.get()) != file.size()) return false;
-  return std::fclose(out.release()) == 0;
+  return replaceFile(path, file);
 }
 
 }  // namespace kit

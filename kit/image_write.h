@@ -1,8 +1,10 @@
-// Writing images to PNG files: the frame runner's pictures and the asset generators' textures.
-// Relies on stb_image_write (its implementation is in Debian's libstb).
+// Writing images to PNG and JPEG files: the frame runner's pictures and the asset generators'
+// textures. Relies on stb_image_write (its implementation is in Debian's libstb).
 //
 // `pixels` holds width x height x channels bytes, top row first, channels 1 to 4 (grey,
-// grey+alpha, RGB, RGBA). writePng() returns false when the file could not be written.
+// grey+alpha, RGB, RGBA). Each writer returns false when the file could not be written. The
+// picture is encoded whole and then takes the file's name, so a run killed meanwhile leaves the
+// old file (or none), never a part of the new one that a build would take as up to date.
 // writePngQuick() writes the same picture with zlib's fastest level and one filter for every
 // row: a larger file, written several times faster (the frame runner's pictures).
 #pragma once
@@ -16,5 +18,8 @@ bool writePng(const std::filesystem::path& path, int width, int height, int chan
               const std::uint8_t* pixels);
 bool writePngQuick(const std::filesystem::path& path, int width, int height, int channels,
                    const std::uint8_t* pixels);
+// A baseline JPEG of the given quality (1 to 100); channels 1 (grey) or 3 (RGB).
+bool writeJpg(const std::filesystem::path& path, int width, int height, int channels,
+              const std::uint8_t* pixels, int quality);
 
 }  // namespace kit

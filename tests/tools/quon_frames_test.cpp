@@ -11,6 +11,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "kit/buffer.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -42,6 +46,16 @@ int nonBlackPixels(const fs::path& path, int width, int height) {
   }
   stbi_image_free(pixels);
   return w == width && h == height ? count : -1;
+}
+
+// The picture's RGBA bytes; empty when it cannot be read.
+kit::Buffer decodedPixels(const fs::path& path) {
+  int w = 0, h = 0, channels = 0;
+  unsigned char* pixels = stbi_load(path.string().c_str(), &w, &h, &channels, 4);
+  if (!pixels) return {};
+  kit::Buffer bytes(pixels, pixels + std::size_t(w) * h * 4);
+  stbi_image_free(pixels);
+  return bytes;
 }
 
 }  // namespace
@@ -93,11 +107,23 @@ TEST(QuonFramesTest, DrawLoadingAMissingMeshFailsWithItsName) {
 // Every refusal names the argument that was wrong, then the usage line; times must be finite.
 TEST(QuonFramesTest, BadArgumentsAreNamedAndGiveUsageStatus) {
   const std::pair<const char*, const char*> cases[] = {
-      {"--size 96by54", "\"96by54\""},  {"--times 1,x", "\"1,x\""},
-      {"--times nan", "\"nan\""},       {"--times 2,inf", "\"2,inf\""},
-      {"--times -INF", "\"-INF\""},     {"--frobnicate", "\"--frobnicate\""},
-      {"--out", "--out needs a value"}, {"--profile 0", "\"0\""},
+      {"--size 96by54", "\"96by54\""},
+      {"--times 1,x", "\"1,x\""},
+      {"--times nan", "\"nan\""},
+      {"--times 2,inf", "\"2,inf\""},
+      {"--times -INF", "\"-INF\""},
+      {"--frobnicate", "\"--frobnicate\""},
+      {"--out", "--out needs a value"},
+      {"--profile 0", "\"0\""},
       {"--profile fast", "\"fast\""},
+      // Every time must give a file of its own, or the run is refused before it renders.
+      {"--times 5,300", "time 300 in --times \"5,300\" is past the show's end"},
+      {"--times 258.56", "time 258.56 "},
+      {"--times -5", "time -5 in --times \"-5\" is before the show's start"},
+      {"--times 3,-1e300", "time -1e300 "},
+      {"--times 1.001,1.004",
+       "times 1.001 and 1.004 in --times \"1.001,1.004\" both give "
+       "frame-1.00.png"},
   };
   fs::path folder = makeTempDir();
   ASSERT_FALSE(folder.empty());
@@ -167,4 +193,50 @@ TEST(QuonFramesTest, NoSceneAllocatesPerFrameAfterItsFirstSecond) {
   }
   EXPECT_GE(scenes, 9);
   fs::remove_all(folder);
+}
+
+TEST(QuonFramesTest, HelpPrintsTheUsage) {
+  int status = -1;
+  const std::string text =
+      testsupport::runCommand("'" QUON_BINARY_DIR "/quon-frames' --help 2>&1", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(text.rfind("usage: quon-frames [--size WxH]", 0), 0u) << text;
+}
+
+// A folder that cannot be made is named in full with the system's reason.
+TEST(QuonFramesTest, OutputFolderThatCannotBeMadeIsNamedWithTheReason) {
+  testsupport::TempDir folder{"quon-frames"};
+  testsupport::writeFile(folder / "taken", "a file, not a folder");
+  const fs::path log = folder / "log.txt";
+  EXPECT_EQ(
+      runFrames("--out '" + (folder / "taken" / "frames").string() + "'", QUON_SOURCE_DIR, log), 1);
+  std::stringstream text;
+  text << std::ifstream(log).rdbuf();
+  EXPECT_NE(text.str().find("Frames error: cannot create the folder " +
+                            (folder / "taken" / "frames").string() + " (Not a directory)"),
+            std::string::npos)
+      << text.str();
+}
+
+// With no audio driver named, the runner picks SDL's dummy one rather than a sound card or
+// none: the music is decoded and analysed, so the bars and the snake of the long room come out
+// as on any other machine.
+TEST(QuonFramesTest, FramesAreTheSameWithOrWithoutANamedAudioDriver) {
+  testsupport::TempDir folder{"quon-frames"};
+  const char* const drivers[] = {"env -u SDL_AUDIODRIVER", "env SDL_AUDIODRIVER=dummy"};
+  std::vector<kit::Buffer> pictures;
+  for (const char* driver : drivers) {
+    const fs::path out = folder / std::to_string(pictures.size());
+    int status = -1;
+    const std::string text = testsupport::runCommand(
+        "cd '" QUON_SOURCE_DIR "' && " + std::string(driver) +
+            " '" QUON_BINARY_DIR "/quon-frames' --size 96x54 --no-aa --times 90 --out '" +
+            out.string() + "' 2>&1",
+        &status);
+    ASSERT_EQ(status, 0) << driver << ": " << text;
+    EXPECT_EQ(text.find("BASS error"), std::string::npos) << driver << ": " << text;
+    pictures.push_back(decodedPixels(out / "frame-90.00.png"));
+  }
+  ASSERT_FALSE(pictures[0].empty());
+  EXPECT_TRUE(pictures[0] == pictures[1]);
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "chick_shape.h"
+#include "derived_assets.h"
 #include "obj_write.h"
 #include "polygonise.h"
 
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make-chick OUTPUT_FOLDER\n");
     return 2;
   }
+  // The program's mesh and its cluster cache both follow from the chick's triangles.
+  if (!dropDerivedAssets(argv[1], {"chick.mesh", "chick.data"}, "make-chick")) return 1;
   kit::TriMesh mesh;
   polygonise(chickDistance, glm::vec3(kChickBoxLo[0], kChickBoxLo[1], kChickBoxLo[2]),
              glm::vec3(kChickBoxHi[0], kChickBoxHi[1], kChickBoxHi[2]), kCellSize, mesh);

@@ -7,6 +7,7 @@
 #include <glm/vec2.hpp>
 #include <vector>
 
+#include "derived_assets.h"
 #include "obj_write.h"
 
 namespace {
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make-urn OUTPUT_FOLDER\n");
     return 2;
   }
+  if (!dropDerivedAssets(argv[1], {"urn.mesh"}, "make-urn")) return 1;
   kit::TriMesh mesh;
   // Three pieces with their own vertices, so that the foot's base and the inner floor keep
   // their edges when the scene recalculates the normals.

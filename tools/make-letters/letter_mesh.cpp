@@ -1,5 +1,5 @@
 // Letter slabs: front and back faces from the face triangulation, sides from the outline loops,
-// and their OBJ text. Relies on triangulate.h and <cstdio> for the file.
+// and their OBJ text. Relies on triangulate.h, and on kit/file_replace to replace the file whole.
 #include "letter_mesh.h"
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "kit/file_replace.h"
 #include "triangulate.h"
 
 namespace {
@@ -119,19 +120,19 @@ LetterMesh extrudeLetter(const std::vector<Loop>& loops, double depth, double be
 }
 
 void writeObj(const LetterMesh& mesh, const std::filesystem::path& path) {
-  std::FILE* file = std::fopen(path.string().c_str(), "wb");
-  if (!file) throw std::runtime_error("cannot write " + path.string());
-  std::fprintf(file, "# solid letter: front toward +y, top toward -z\n");
-  // Printing -0 and 0 alike keeps the text the same whatever sign a zero picked up.
-  auto num = [](double d) { return std::fabs(d) < 5e-7 ? 0.0 : d; };
-  for (const LetterVertex& v : mesh.vertices)
-    std::fprintf(file, "v %.6f %.6f %.6f\n", num(v.x), num(v.y), num(v.z));
-  for (const LetterVertex& v : mesh.vertices)
-    std::fprintf(file, "vn %.6f %.6f %.6f\n", num(v.nx), num(v.ny), num(v.nz));
-  for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
-    const int a = mesh.indices[i] + 1, b = mesh.indices[i + 1] + 1, c = mesh.indices[i + 2] + 1;
-    std::fprintf(file, "f %d//%d %d//%d %d//%d\n", a, a, b, b, c, c);
-  }
-  const bool ok = std::ferror(file) == 0;
-  if (std::fclose(file) != 0 || !ok) throw std::runtime_error("cannot write " + path.string());
+  const bool written = kit::replaceFilePrinted(path, [&](std::FILE* file) {
+    std::fprintf(file, "# solid letter: front toward +y, top toward -z\n");
+    // Printing -0 and 0 alike keeps the text the same whatever sign a zero picked up.
+    auto num = [](double d) { return std::fabs(d) < 5e-7 ? 0.0 : d; };
+    for (const LetterVertex& v : mesh.vertices)
+      std::fprintf(file, "v %.6f %.6f %.6f\n", num(v.x), num(v.y), num(v.z));
+    for (const LetterVertex& v : mesh.vertices)
+      std::fprintf(file, "vn %.6f %.6f %.6f\n", num(v.nx), num(v.ny), num(v.nz));
+    for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+      const int a = mesh.indices[i] + 1, b = mesh.indices[i + 1] + 1, c = mesh.indices[i + 2] + 1;
+      std::fprintf(file, "f %d//%d %d//%d %d//%d\n", a, a, b, b, c, c);
+    }
+    return true;
+  });
+  if (!written) throw std::runtime_error("cannot write " + path.string());
 }

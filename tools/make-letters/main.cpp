@@ -4,7 +4,9 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "derived_assets.h"
 #include "glyph_strokes.h"
 #include "letter_mesh.h"
 #include "outline.h"
@@ -24,6 +26,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path folder = argv[1];
+  std::vector<std::string> converted;
+  for (char c = 'a'; c <= 'z'; ++c) converted.push_back(std::string("f_") + c + ".mesh");
+  if (!dropDerivedAssets(folder, converted, "make-letters")) return 1;
   try {
     for (char c = 'a'; c <= 'z'; ++c) {
       const auto loops = strokeOutline(glyphStrokes(c), kPenRadius, kGridCell, kTolerance);

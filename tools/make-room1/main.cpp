@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "derived_assets.h"
 #include "kit/image.h"
 #include "logo_model.h"
 #include "obj_write.h"
@@ -18,6 +19,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path folder = argv[1];
+  if (!dropDerivedAssets(
+          folder,
+          {"RoomBenchLegs.mesh", "RoomBenchSeating.mesh", "RoomFloors.mesh", "RoomLights.mesh",
+           "Room1Lights.mesh", "RoomStageTop.mesh", "RoomWalls.mesh", "quonGreebleHi.mesh"},
+          "make-room1"))
+    return 1;
   try {
     const auto start = std::chrono::steady_clock::now();
     struct Part {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "derived_assets.h"
 #include "kit/image.h"
 #include "obj_write.h"
 #include "occlusion_bake.h"
@@ -15,6 +16,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path folder = argv[1];
+  if (!dropDerivedAssets(folder,
+                         {"Room2Ceiling.mesh", "Room2SpeakerLeft.mesh", "Room2SpeakerRight.mesh",
+                          "Room2Triangles.mesh", "Room2Walls.mesh"},
+                         "make-room2"))
+    return 1;
   try {
     struct Part {
       const char* name;

@@ -3,15 +3,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 
+#include "kit/file_replace.h"
 #include "tools/make-soundtrack/master.h"
 #include "tools/make-soundtrack/mp3_encode.h"
 #include "tools/make-soundtrack/song.h"
-#include "tools/make-soundtrack/space.h"
 #include "tools/make-soundtrack/sonogram.h"
+#include "tools/make-soundtrack/space.h"
 
 using namespace soundtrack;
 
@@ -67,9 +67,9 @@ int main(int argc, char** argv) {
                 report.truePeakDbtp, report.gainDb, report.maxReductionDb);
 
     const std::vector<unsigned char> mp3 = encodeMp3(song, kBitRate);
-    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(mp3.data()), static_cast<std::streamsize>(mp3.size()));
-    if (!out) throw std::runtime_error(std::string("cannot write ") + argv[2]);
+    // Replaced whole: a build killed while writing must not leave a short file that looks new.
+    if (!kit::replaceFile(argv[2], kit::Buffer(mp3.begin(), mp3.end())))
+      throw std::runtime_error(std::string("cannot write ") + argv[2]);
     if (argc == 5 && !writeSpectrogram(song, sections, argv[4]))
       throw std::runtime_error(std::string("cannot write ") + argv[4]);
     const double seconds =

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iomanip>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -42,7 +44,12 @@ struct Options {
   std::filesystem::path out = "frames";
   // Frames per second of show time of the profile; 0 writes frames instead.
   double profileRate = 0;
+  bool help = false;
 };
+
+const char* const kUsage =
+    "usage: quon-frames [--size WxH] [--no-aa] [--times t1,t2,...] [--out DIR] "
+    "[--profile [FPS]]\n";
 
 bool parseSize(const std::string& text, int* width, int* height) {
   char x = 0;
@@ -51,17 +58,50 @@ bool parseSize(const std::string& text, int* width, int* height) {
   return in.peek() == std::char_traits<char>::eof();
 }
 
-// Show times are finite seconds: "nan" and "inf" read as numbers but name no frame.
-bool parseTimes(const std::string& text, std::vector<double>* times) {
+std::string frameName(double t) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame-%.2f.png", t);
+  return name;
+}
+
+// Show times are finite seconds: "nan" and "inf" read as numbers but name no frame. Every time
+// must give a file of its own: none before the start or past the end of the show, where it
+// quits, and no two that round to the same name. On a refusal `problem` names the time.
+bool parseTimes(const std::string& text, std::vector<double>* times, std::string* problem) {
+  const std::string given = " in --times \"" + text + "\"";
   times->clear();
+  std::map<std::string, std::string> named;  // frame name -> the time that gave it
   std::istringstream in(text);
   std::string item;
   while (std::getline(in, item, ',')) {
     char* end = nullptr;
-    double t = std::strtod(item.c_str(), &end);
-    if (item.empty() || *end != '\0' || !std::isfinite(t)) return false;
+    // Adding zero turns "-0" into 0, which names frame-0.00.png.
+    double t = std::strtod(item.c_str(), &end) + 0.0;
+    if (item.empty() || *end != '\0' || !std::isfinite(t)) {
+      *problem = "bad --times \"" + text + "\" (want finite seconds, comma separated)";
+      return false;
+    }
+    if (t < 0) {
+      *problem = "time " + item + given + " is before the show's start (want 0 or later)";
+      return false;
+    }
+    if (t > kShowEndSeconds) {
+      std::ostringstream end;
+      end << std::setprecision(8) << kShowEndSeconds;
+      *problem =
+          "time " + item + given + " is past the show's end (want at most " + end.str() + ")";
+      return false;
+    }
+    auto [at, fresh] = named.emplace(frameName(t), item);
+    if (!fresh) {
+      *problem = "times " + at->second + " and " + item + given + " both give " + at->first +
+                 " (want times apart by 0.01 s or more)";
+      return false;
+    }
     times->push_back(t);
   }
+  if (times->empty())
+    *problem = "bad --times \"" + text + "\" (want finite seconds, comma separated)";
   return !times->empty();
 }
 
@@ -74,7 +114,9 @@ bool parseArguments(int argc, char** argv, Options* options, std::string* proble
       *problem = arg + " needs a value";
       return false;
     }
-    if (arg == "--no-aa") {
+    if (arg == "--help") {
+      options->help = true;
+    } else if (arg == "--no-aa") {
       options->antialias = false;
     } else if (arg == "--size") {
       if (!parseSize(argv[++i], &options->width, &options->height)) {
@@ -82,11 +124,7 @@ bool parseArguments(int argc, char** argv, Options* options, std::string* proble
         return false;
       }
     } else if (arg == "--times") {
-      if (!parseTimes(argv[++i], &options->times)) {
-        *problem =
-            "bad --times \"" + std::string(argv[i]) + "\" (want finite seconds, comma separated)";
-        return false;
-      }
+      if (!parseTimes(argv[++i], &options->times, problem)) return false;
     } else if (arg == "--out") {
       options->out = argv[++i];
     } else if (arg == "--profile") {
@@ -109,29 +147,30 @@ bool parseArguments(int argc, char** argv, Options* options, std::string* proble
   return true;
 }
 
-std::string frameName(double t) {
-  char name[64];
-  std::snprintf(name, sizeof name, "frame-%.2f.png", t);
-  return name;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
   std::string problem;
   if (!parseArguments(argc, argv, &options, &problem)) {
-    std::cerr << "quon-frames: " << problem << "\n"
-              << "usage: quon-frames [--size WxH] [--no-aa] [--times t1,t2,...] [--out DIR] "
-                 "[--profile [FPS]]\n";
+    std::cerr << "quon-frames: " << problem << "\n" << kUsage;
     return 2;
   }
+  if (options.help) {
+    std::cout << kUsage;
+    return 0;
+  }
+  // Pictures, not sound: the dummy driver decodes and analyses the music on every machine, with
+  // a sound card or without, so the bars and the snake come out the same everywhere.
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
   const bool profiling = options.profileRate > 0;
   if (profiling) options.times = profileTimes(options.profileRate);
   std::error_code ec;
   if (!profiling) std::filesystem::create_directories(options.out, ec);
   if (ec) {
-    kit::console() << "Frames error: cannot create " << options.out.string() << std::endl;
+    kit::console() << "Frames error: cannot create the folder "
+                   << std::filesystem::absolute(options.out).string() << " (" << ec.message() << ")"
+                   << std::endl;
     return 1;
   }
 

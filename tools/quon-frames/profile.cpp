@@ -22,7 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kShowEndSeconds = 258.55955;
 constexpr int kMaxScenes = 64;
 
 struct Frame {

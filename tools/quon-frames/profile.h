@@ -9,6 +9,9 @@
 
 #include "app/solvane_app.h"
 
+// The show quits once its clock passes this time; a frame after it is never drawn.
+constexpr double kShowEndSeconds = 258.55955;
+
 // The show's times at `framesPerSecond` from 0 to its end.
 std::vector<double> profileTimes(double framesPerSecond);
 

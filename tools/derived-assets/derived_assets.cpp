@@ -1,0 +1,120 @@
+// Drops derived assets: loose files removed, the package rewritten without their streams through
+// a new file that takes its name. Relies on kit::storage and POSIX mkstemp and rename.
+#include "derived_assets.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <system_error>
+
+#include "kit/buffer.h"
+#include "kit/storage/storage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The name the program gives its package (the application's setup opens it).
+const char* const kPackageName = "tidal-embers.quon";
+
+char16_t lowerAscii(char16_t c) {
+  return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+}
+
+// Stream names match as the compound file matches them: ASCII letters in either case.
+bool sameName(const std::u16string& stream, const std::string& asset) {
+  if (stream.size() != asset.size()) return false;
+  for (std::size_t i = 0; i < asset.size(); ++i)
+    if (lowerAscii(stream[i]) != lowerAscii(char16_t(static_cast<unsigned char>(asset[i]))))
+      return false;
+  return true;
+}
+
+bool isDropped(const std::u16string& stream, const std::vector<std::string>& names) {
+  for (const std::string& name : names)
+    if (sameName(stream, name)) return true;
+  return false;
+}
+
+// Copies every stream of `from` but the dropped ones, bytes unchanged, into a new file beside
+// `package` that then takes its name and its time.
+void rewriteWithout(kit::storage::Storage& from, const fs::path& package,
+                    const std::vector<std::u16string>& kept) {
+  std::string temporary = package.string() + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot create a file");
+  ::close(fd);
+  try {
+    {
+      auto to = kit::storage::Storage::create(temporary);
+      for (const std::u16string& name : kept) {
+        auto in = from.openStream(name);
+        kit::Buffer bytes(in ? static_cast<std::size_t>(in->size()) : 0);
+        if (in && in->read(bytes.data(), bytes.size()) != bytes.size())
+          throw kit::storage::StorageError("a stream is shorter than its size");
+        to->createStream(name)->write(bytes.data(), bytes.size());
+      }
+    }
+    // The package's time is what streams without a record of their own are compared against.
+    fs::last_write_time(temporary, fs::last_write_time(package));
+    fs::permissions(temporary, fs::status(package).permissions());
+    fs::rename(temporary, package);
+  } catch (...) {
+    std::error_code ec;
+    fs::remove(temporary, ec);
+    throw;
+  }
+}
+
+}  // namespace
+
+bool dropDerivedAssets(const fs::path& assetFolder, const std::vector<std::string>& names,
+                       const char* tool) {
+  const fs::path package = assetFolder / kPackageName;
+  std::error_code ec;
+  if (fs::exists(package, ec)) {
+    std::unique_ptr<kit::storage::Storage> storage;
+    try {
+      storage = kit::storage::Storage::open(package);
+    } catch (const kit::storage::StorageError& e) {
+      const std::string what = e.what();
+      if (what.find(" is locked by another process") != std::string::npos) {
+        std::fprintf(stderr, "%s: %s (a running show?); close it and build again\n", tool,
+                     what.c_str());
+        return false;
+      }
+      // The program reads the loose files past a package it cannot read, so nothing is stale.
+      std::fprintf(stderr, "%s: %s; left as it is\n", tool, what.c_str());
+    }
+    if (storage) {
+      std::vector<std::u16string> kept;
+      bool holdsDerived = false;
+      for (const std::u16string& name : storage->streamNames()) {
+        if (isDropped(name, names)) {
+          holdsDerived = true;
+        } else {
+          kept.push_back(name);
+        }
+      }
+      if (holdsDerived && storage->access() == kit::storage::Access::ReadOnly) {
+        std::fprintf(stderr,
+                     "%s: %s is read-only and keeps serving what was made from the old "
+                     "output; delete it to see the new one\n",
+                     tool, package.c_str());
+      } else if (holdsDerived) {
+        try {
+          rewriteWithout(*storage, package, kept);
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "%s: cannot drop the old derived streams from %s: %s\n", tool,
+                       package.c_str(), e.what());
+          return false;
+        }
+      }
+    }
+  }
+  for (const std::string& name : names) fs::remove(assetFolder / name, ec);
+  return true;
+}
