@@ -22,6 +22,7 @@
 #include <vector>
 
 struct lua_State;
+struct VoxelGrid;
 class ParamSet;
 
 // One argument of a call as the host passes it; the format letter decides how Lua receives it.
@@ -70,6 +71,13 @@ class Script {
     invoke(function, format, list, sizeof...(Args), 1);
     return takeUserdata();
   }
+  // The grid of a returned vox object; null for anything else, other full userdata included.
+  template <typename... Args>
+  VoxelGrid* callVoxelGrid(const char* function, const char* format, const Args&... args) {
+    const ScriptArg list[] = {ScriptArg(args)..., ScriptArg(0)};
+    invoke(function, format, list, sizeof...(Args), 1);
+    return takeVoxelGrid();
+  }
 
   lua_State* state;
   std::string name;
@@ -79,6 +87,7 @@ class Script {
               int results);
   double takeNumber();
   void* takeUserdata();
+  VoxelGrid* takeVoxelGrid();
 };
 
 // The live scripts, in order of construction.
@@ -87,6 +96,12 @@ extern std::vector<Script*> scripts;
 // Panic handler of every script state, for a Lua error outside any call: logs it as a failed
 // call is logged; the library then ends the process with exit status 1.
 int scriptPanic(lua_State* state);
+
+// A global of the script's state: a number as the library converts it (0 when missing or not
+// numeric), a 3-vector as readFloat3 reads it. Read inside a call on that state, so an error
+// raised while reading (a metamethod on the globals) is that script's failed call.
+double scriptGlobalNumber(const Script& script, const char* name);
+glm::vec3 scriptGlobalFloat3(const Script& script, const char* name);
 
 // Sets the x, y and z fields of the table held in the global `name` of the script's state
 // (fxDestructo hands its model bounds to its script this way). Anything but a table there ends
