@@ -318,7 +318,8 @@ TEST_F(ScriptHostTest, SetGlobalVec3WritesTheTableFields) {
 }
 
 // The host's per-frame calls (an effect's update, the timeline's draw, fxDestructo's model
-// globals) make nothing in the script's state once each has been made the first time.
+// globals, the reads of globals) make nothing in the script's state once each has been made the
+// first time.
 TEST_F(ScriptHostTest, RepeatedHostCallsLeaveNoGarbageInTheState) {
   write("fxA.s",
         "modelCenter = float3(0, 0, 0)\nfunction update(a, b, c, d) end\n"
@@ -326,6 +327,8 @@ TEST_F(ScriptHostTest, RepeatedHostCallsLeaveNoGarbageInTheState) {
   Script script("fxA.s", nullptr);
   auto frame = [&script] {
     setGlobalVec3(script, "modelCenter", glm::vec3(1, 2, 3));
+    EXPECT_EQ(scriptGlobalFloat3(script, "modelCenter"), glm::vec3(1, 2, 3));
+    EXPECT_EQ(scriptGlobalNumber(script, "missing"), 0.0);
     script.call("update", "ffii", 1.5, 2.0, 3, 7);
     EXPECT_EQ(script.callNumber("draw", "f", 4.0), 4.0);
   };
