@@ -227,11 +227,15 @@ TEST_F(SolvaneAppRunTest, LoopingScriptIsInterruptedByTheCloseBoxTheKeysAndSigna
       {"while true do end\n", closeTheWindow},
       {"while true do pcall(function() while true do end end) end\n", pressQ},
       {"function draw(t)\n"
-       "  coroutine.wrap(function() while true do pcall(fadeBlack, 0) end end)()\nend\n",
+       "  coroutine.wrap(function() while true do pcall(app.fcc, 'bars') end end)()\nend\n",
        sendSigterm},
   };
+  int ahead = 0;
   for (const Case& c : cases) {
+    // Each script is an edit that the package takes, however soon after the last run it comes.
     write("demo.s", c.demo);
+    fs::last_write_time(dir / "demo.s",
+                        fs::file_time_type::clock::now() + std::chrono::seconds(ahead += 10));
     log.str("");
     shutdownRan = false;
     framesRun = 0;

@@ -20,6 +20,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Writes the timeline script as an edit that the package must take: its time lies `ahead`
+// seconds in the future, past the time that an earlier run stored for it, whose clock may still
+// be in the same second.
+void editTimeline(const fs::path& folder, const std::string& text, int ahead) {
+  const fs::path path = folder / "assets" / "demo.s";
+  testsupport::writeFile(path, text);
+  fs::last_write_time(path, fs::file_time_type::clock::now() + std::chrono::seconds(ahead));
+}
+
 std::string readText(const fs::path& path) {
   std::stringstream text;
   text << std::ifstream(path).rdbuf();
@@ -84,8 +93,9 @@ TEST(StopTest, SignalsEndLoopingScriptsAndCutShortRunsAndTheNextRunFindsThePacka
        "  while true do pcall(function() while true do end end) end\nend\n",
        SIGINT},
   };
+  int ahead = 0;
   for (const Case& c : cases) {
-    testsupport::writeFile(folder / "assets" / "demo.s", c.demo);
+    editTimeline(folder.path(), c.demo, ahead += 10);
     const int status =
         runUntilSignalled(folder.path(), log, {"--size", "96x54", "--no-aa"}, "looping", c.signal);
     const std::string text = readText(log);
@@ -95,10 +105,10 @@ TEST(StopTest, SignalsEndLoopingScriptsAndCutShortRunsAndTheNextRunFindsThePacka
 
   // A normal run cut short by SIGINT fails and says how far it got; it reads every stream
   // that the interrupted run stored, and the package needs no repair.
-  testsupport::writeFile(
-      folder / "assets" / "demo.s",
-      "function draw(t)\n  if not said then app.print('drawing') said = true end\n"
-      "  local x = 0 for i = 1, 1e6 do x = x + i end\nend\n");
+  editTimeline(folder.path(),
+               "function draw(t)\n  if not said then app.print('drawing') said = true end\n"
+               "  local x = 0 for i = 1, 1e6 do x = x + i end\nend\n",
+               ahead += 10);
   std::string times = "0";
   for (int t = 1; t <= 250; ++t) times += "," + std::to_string(t);
   const int status = runUntilSignalled(
