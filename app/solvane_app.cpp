@@ -9,6 +9,7 @@
 
 #include "app/startup_choices.h"
 #include "app/startup_dialog.h"
+#include "kit/app/launcher.h"
 #include "kit/asset_folders.h"
 #include "kit/console.h"
 #include "kit/gl.h"
@@ -128,6 +129,10 @@ void SolvaneApp::setup() {
     setupGradientBackground();
     setupInflate();
     setupZipperBall();
+  } catch (const kit::app::Interrupted&) {
+    // A script that would not return was stopped: no loading failure to show, the kit shuts
+    // down.
+    throw;
   } catch (...) {
     reportSetupFailure(std::current_exception());
     setExitStatus(1);

@@ -85,9 +85,10 @@ void Baller::updateBaller(float time, float param, int sceneCode) {
     script = splashScript;
   }
   if (script) {
-    auto* grid = static_cast<VoxelGrid*>(
-        script->callUserdata("update", "fff", double(time), double(scriptParam), double(step)));
-    // A script that returns no grid keeps the last mesh, as an unknown code does.
+    VoxelGrid* grid =
+        script->callVoxelGrid("update", "fff", double(time), double(scriptParam), double(step));
+    // A script that returns no grid (a mesh object is not one) keeps the last mesh, as an
+    // unknown code does.
     if (!grid) return;
     if (grid->meshMode == 1) {
       grid->buildSmoothMesh(ballMesh);

@@ -1,32 +1,15 @@
 // Reading an effect's script globals and the per-frame camera and depth-of-field steps.
-// Relies on the script host's Lua state and readFloat3, and the post chain's singleton.
+// Relies on the script host's protected reads of globals and the post chain's singleton.
 #include "scenes/effect_protocol.h"
 
 #include <glm/gtc/matrix_transform.hpp>
-#include <lua.hpp>
 
 #include "post/post_process.h"
 #include "scenes/particle_field.h"
-#include "script/lua_float3.h"
 #include "script/script.h"
 
-namespace {
-
-// Pushes the global and leaves the stack as it was once `read` has taken its value.
-template <typename Read>
-auto readGlobal(const Script& script, const char* name, Read read) {
-  lua_State* state = script.state;
-  lua_getglobal(state, name);
-  auto value = read(state);
-  lua_pop(state, 1);
-  return value;
-}
-
-}  // namespace
-
 float scriptNumber(const Script& script, const char* name) {
-  return readGlobal(script, name,
-                    [](lua_State* state) { return static_cast<float>(lua_tonumber(state, -1)); });
+  return static_cast<float>(scriptGlobalNumber(script, name));
 }
 
 bool scriptFlag(const Script& script, const char* name) {
@@ -39,7 +22,7 @@ bool scriptFlagNonZero(const Script& script, const char* name) {
 }
 
 glm::vec3 scriptFloat3(const Script& script, const char* name) {
-  return readGlobal(script, name, [](lua_State* state) { return readFloat3(state, -1); });
+  return scriptGlobalFloat3(script, name);
 }
 
 void updateEffectScript(Script& script, float a, float b, int c, int d) {

@@ -8,7 +8,8 @@
 //   drawEffectParticleField(*room1Script, *field, camera);   // last; only when pfAlpha > 0
 //
 // Globals read as the library converts them: a missing or non-numeric value is 0 (numeric text is
-// its number), a non-table 3-vector is (0, 0, 0). Errors in update end the process (script host).
+// its number), a non-table 3-vector is (0, 0, 0). Errors in update, and errors raised while a
+// global is read (a metamethod on the script's globals), end the process (script host).
 #pragma once
 
 #include <cstdint>

@@ -19,8 +19,11 @@ glm::vec3 readFloat3(lua_State* state, int index) {
   if (!lua_istable(state, index)) return glm::vec3(0.0f);
   // Pushing the fields moves relative indices, so pin the table's position first.
   if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(state) + index + 1;
-  return glm::vec3(numberField(state, index, "x"), numberField(state, index, "y"),
-                   numberField(state, index, "z"));
+  // In the order x, y, z: a field may be a metamethod's, and a metamethod may have effects.
+  const float x = numberField(state, index, "x");
+  const float y = numberField(state, index, "y");
+  const float z = numberField(state, index, "z");
+  return glm::vec3(x, y, z);
 }
 
 void pushFloat3(lua_State* state, const glm::vec3& v) {

@@ -8,6 +8,7 @@
 #pragma once
 
 struct lua_State;
+struct VoxelGrid;
 namespace kit {
 class Perlin;
 }
@@ -17,6 +18,10 @@ int openAudioModule(lua_State* state);
 int openNoiseModule(lua_State* state);
 int openParamsModule(lua_State* state);
 int openVoxModule(lua_State* state);
+
+// The grid of the vox object at `index`; null for any other value, other full userdata included,
+// and for a vox object already finalised.
+VoxelGrid* toVoxelGrid(lua_State* state, int index);
 
 // The second value of the last Gaussian pair, waiting for the next draw; shared by every script.
 struct GaussianSpare {

@@ -101,6 +101,14 @@ const luaL_Reg kVoxFunctions[] = {{"new", voxNew}, {nullptr, nullptr}};
 
 }  // namespace
 
+VoxelGrid* toVoxelGrid(lua_State* state, int index) {
+  if (lua_type(state, index) != LUA_TUSERDATA || !lua_getmetatable(state, index)) return nullptr;
+  luaL_getmetatable(state, kVoxMetatable);
+  const bool vox = lua_rawequal(state, -1, -2);
+  lua_pop(state, 2);
+  return vox ? *static_cast<VoxelGrid**>(lua_touserdata(state, index)) : nullptr;
+}
+
 int openVoxModule(lua_State* state) {
   luaL_newmetatable(state, kVoxMetatable);
   lua_pushvalue(state, -1);

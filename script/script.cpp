@@ -13,7 +13,9 @@
 #include "resources/package.h"
 #include "script/lua_class.h"
 #include "script/lua_float3.h"
+#include "script/lua_modules.h"
 #include "script/script_libraries.h"
+#include "script/script_watch.h"
 #include "script/trampolines.h"
 
 std::vector<Script*> scripts;
@@ -37,6 +39,7 @@ void loadAndRun(lua_State* state, const std::string& asset, const std::string& c
   int status = luaL_loadbuffer(state, reinterpret_cast<const char*>(bytes.data()), bytes.size(),
                                chunkName.c_str());
   pendingHostException() = nullptr;
+  ScriptCallScope scope;
   if (status == 0) status = lua_pcall(state, 0, LUA_MULTRET, 0);
   if (status != 0) {
     // A host failure that ended the chunk (a missing mesh, a shader that does not compile)
@@ -45,6 +48,10 @@ void loadAndRun(lua_State* state, const std::string& asset, const std::string& c
     if (std::exception_ptr failure = takeHostException(state)) {
       lua_settop(state, 0);
       std::rethrow_exception(failure);
+    }
+    if (scriptsStopping()) {
+      lua_settop(state, 0);
+      throwScriptInterrupted();
     }
     kit::console() << errorPrefix << errorText(state) << std::endl;
   }
@@ -67,8 +74,10 @@ void logScriptError(lua_State* state, int firstLevel) {
 // Message handler of every host call. It runs where a Lua error was raised, with the script's
 // stack still in place, and ends the process there: a catch-all anywhere between the host call
 // and main (the launcher has one) would otherwise take the error before it could be reported.
-// Level 0 is this handler itself.
+// Level 0 is this handler itself. A host exception raised again by coroutine.wrap and a stop of
+// the scripts are no script's error: they pass on to the caller.
 int failedCall(lua_State* state) {
+  if (hostExceptionRaised(state) || scriptsStopping()) return 1;
   logScriptError(state, 1);
   std::exit(EXIT_FAILURE);
 }
@@ -90,22 +99,25 @@ void pushKeptFunction(lua_State* state, lua_CFunction function) {
 // Calls the function that lies below `argCount` arguments on top of the stack; its results
 // replace it. A host function's exception that ended the call is rethrown to the caller as it
 // was (the application's catch-all logs it and exits 1; during setup it reaches the setup's
-// handler). Every other failure ends the process with exit status 1: a Lua error, or calling a
-// value that cannot be called, in the message handler; a memory error, which skips the handler,
-// here. Either way the stack is back where it was.
+// handler), and so is the stop of scripts that the application was asked to quit during, as
+// kit::app::Interrupted. Every other failure ends the process with exit status 1: a Lua error,
+// or calling a value that cannot be called, in the message handler; a memory error, which skips
+// the handler, here. Either way the stack is back where it was.
 void callOrDie(lua_State* state, int argCount, int results) {
   int function = lua_gettop(state) - argCount;
   pushKeptFunction(state, failedCall);
   lua_insert(state, function);
   pendingHostException() = nullptr;
+  ScriptCallScope scope;
   int status = lua_pcall(state, argCount, results, function);
   if (status != 0) {
     std::exception_ptr failure = takeHostException(state);
-    if (!failure) {
+    if (!failure && !scriptsStopping()) {
       logScriptError(state, 0);
       std::exit(EXIT_FAILURE);
     }
     lua_settop(state, function - 1);
+    if (!failure) throwScriptInterrupted();
     std::rethrow_exception(failure);
   }
   lua_remove(state, function);
@@ -127,14 +139,50 @@ void pushVector(lua_State* state, const glm::vec3& v) {
   callOrDie(state, 3, 1);
 }
 
-// Sets fields x, y and z of argument 1 to arguments 2 to 4; anything but a table is an error.
+// The name that the host hands a reading function as the light userdata of argument 1.
+const char* globalName(lua_State* state) {
+  return static_cast<const char*>(lua_touserdata(state, 1));
+}
+
+// The readers of a script's globals, each called through callOrDie on the script's own state: a
+// metamethod on the globals (a strict mode's __index) may raise an error, which then is this
+// script's failed call instead of escaping into whichever state called the host.
+int pushGlobal(lua_State* state) {
+  lua_getglobal(state, globalName(state));
+  return 1;
+}
+
+int readNumberGlobal(lua_State* state) {
+  lua_getglobal(state, globalName(state));
+  lua_pushnumber(state, lua_tonumber(state, -1));
+  return 1;
+}
+
+int readFloat3Global(lua_State* state) {
+  lua_getglobal(state, globalName(state));
+  const glm::vec3 v = readFloat3(state, -1);
+  lua_pushnumber(state, v.x);
+  lua_pushnumber(state, v.y);
+  lua_pushnumber(state, v.z);
+  return 3;
+}
+
+// Sets fields x, y and z of the named global to arguments 2 to 4; anything but a table is an
+// error.
 int setVectorFields(lua_State* state) {
+  lua_getglobal(state, globalName(state));
   const char* const fields[] = {"x", "y", "z"};
   for (int i = 0; i < 3; ++i) {
     lua_pushvalue(state, 2 + i);
-    lua_setfield(state, 1, fields[i]);
+    lua_setfield(state, -2, fields[i]);
   }
   return 0;
+}
+
+// Pushes the reader and the global's name, ready for callOrDie with one argument.
+void pushReader(lua_State* state, lua_CFunction reader, const char* name) {
+  pushKeptFunction(state, reader);
+  lua_pushlightuserdata(state, const_cast<char*>(name));
 }
 
 // Pushes one argument as its format letter says; false when the letter or the argument is wrong.
@@ -176,6 +224,7 @@ Script::Script(const std::string& scriptName, ParamSet* params) : state(nullptr)
   state = luaL_newstate();
   if (!state) throw std::bad_alloc();
   lua_atpanic(state, scriptPanic);
+  watchScriptState(state, &name);
   try {
     openScriptLibraries(state);
     setHostFunction(state, "postBegin", postBegin);
@@ -206,7 +255,8 @@ Script::~Script() {
 void Script::invoke(const char* function, const char* format, const ScriptArg* args,
                     std::size_t count, int results) {
   int top = lua_gettop(state);
-  lua_getglobal(state, function);
+  pushReader(state, pushGlobal, function);
+  callOrDie(state, 1, 1);
   int letters = 0;
   for (const char* letter = format; *letter; ++letter, ++letters) {
     if (static_cast<std::size_t>(letters) >= count || !pushArg(state, *letter, args[letters])) {
@@ -231,15 +281,38 @@ void* Script::takeUserdata() {
   return result;
 }
 
+VoxelGrid* Script::takeVoxelGrid() {
+  VoxelGrid* result = toVoxelGrid(state, -1);
+  lua_pop(state, 1);
+  return result;
+}
+
 int scriptPanic(lua_State* state) {
   logScriptError(state, 0);
   return 0;
 }
 
+double scriptGlobalNumber(const Script& script, const char* name) {
+  lua_State* state = script.state;
+  pushReader(state, readNumberGlobal, name);
+  callOrDie(state, 1, 1);
+  const double value = lua_tonumber(state, -1);
+  lua_pop(state, 1);
+  return value;
+}
+
+glm::vec3 scriptGlobalFloat3(const Script& script, const char* name) {
+  lua_State* state = script.state;
+  pushReader(state, readFloat3Global, name);
+  callOrDie(state, 1, 3);
+  const glm::vec3 value(lua_tonumber(state, -3), lua_tonumber(state, -2), lua_tonumber(state, -1));
+  lua_pop(state, 3);
+  return value;
+}
+
 void setGlobalVec3(Script& script, const char* name, const glm::vec3& value) {
   lua_State* state = script.state;
-  pushKeptFunction(state, setVectorFields);
-  lua_getglobal(state, name);
+  pushReader(state, setVectorFields, name);
   lua_pushnumber(state, value.x);
   lua_pushnumber(state, value.y);
   lua_pushnumber(state, value.z);

@@ -9,11 +9,13 @@
 // runs are logged and the script goes on without what it had not defined yet. An exception that
 // a host function throws (a missing mesh in mesh:new, a failing draw callback) and that ends a
 // chunk or a called function reaches the host's caller as that exception. Any other error in a
-// called function (a Lua error, a memory error, calling one that is not defined) is logged as
-// "Script error: ", the message and one line per stack level, and ends the process at once with
-// exit status 1, whatever C++ handlers lie between the call and main. A format letter outside
-// the set, or one whose argument is missing or of another kind, throws the plain text
-// (const char*) "Invalid format specified" before anything is called.
+// called function or while a global is read (a Lua error, a memory error, calling one that is not
+// defined) is logged as "Script error: ", the message and one line per stack level, and ends the
+// process at once with exit status 1, whatever C++ handlers lie between the call and main. A
+// script that the application's quit request stops (script/script_watch.h) ends its chunk or call
+// with kit::app::Interrupted instead. A format letter outside the set, or one whose argument is
+// missing or of another kind, throws the plain text (const char*) "Invalid format specified"
+// before anything is called.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +24,7 @@
 #include <vector>
 
 struct lua_State;
+struct VoxelGrid;
 class ParamSet;
 
 // One argument of a call as the host passes it; the format letter decides how Lua receives it.
@@ -70,6 +73,13 @@ class Script {
     invoke(function, format, list, sizeof...(Args), 1);
     return takeUserdata();
   }
+  // The grid of a returned vox object; null for anything else, other full userdata included.
+  template <typename... Args>
+  VoxelGrid* callVoxelGrid(const char* function, const char* format, const Args&... args) {
+    const ScriptArg list[] = {ScriptArg(args)..., ScriptArg(0)};
+    invoke(function, format, list, sizeof...(Args), 1);
+    return takeVoxelGrid();
+  }
 
   lua_State* state;
   std::string name;
@@ -79,6 +89,7 @@ class Script {
               int results);
   double takeNumber();
   void* takeUserdata();
+  VoxelGrid* takeVoxelGrid();
 };
 
 // The live scripts, in order of construction.
@@ -87,6 +98,12 @@ extern std::vector<Script*> scripts;
 // Panic handler of every script state, for a Lua error outside any call: logs it as a failed
 // call is logged; the library then ends the process with exit status 1.
 int scriptPanic(lua_State* state);
+
+// A global of the script's state: a number as the library converts it (0 when missing or not
+// numeric), a 3-vector as readFloat3 reads it. Read inside a call on that state, so an error
+// raised while reading (a metamethod on the globals) is that script's failed call.
+double scriptGlobalNumber(const Script& script, const char* name);
+glm::vec3 scriptGlobalFloat3(const Script& script, const char* name);
 
 // Sets the x, y and z fields of the table held in the global `name` of the script's state
 // (fxDestructo hands its model bounds to its script this way). Anything but a table there ends

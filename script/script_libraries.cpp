@@ -2,19 +2,21 @@
 // then the host modules and classes as they exist. Relies on LuaJIT's Lua 5.1 interface.
 #include "script/script_libraries.h"
 
-
 #include <cstring>
 #include <lua.hpp>
 #include <utility>
 
 #include "script/lua_class.h"
 #include "script/lua_modules.h"
+#include "script/script_watch.h"
 
 namespace {
 
 // Every C function a script calls runs through here. A Lua error raised inside (a foreign
-// exception to C++, for which current_exception() is null) passes on untouched.
+// exception to C++, for which current_exception() is null) passes on untouched. A script that
+// loops over host functions is watched here, where the count hook would come too seldom.
 int keepHostException(lua_State* state, lua_CFunction function) {
+  watchHostCall(state);
   try {
     return function(state);
   } catch (...) {
@@ -30,10 +32,21 @@ std::exception_ptr& pendingHostException() {
   return pending;
 }
 
+bool hostExceptionRaised(lua_State* state) {
+  if (!pendingHostException() || lua_type(state, -1) != LUA_TSTRING) return false;
+  // coroutine.wrap raises a coroutine's error again with the caller's position in front.
+  static constexpr char kPlain[] = "C++ exception", kPlaced[] = ": C++ exception";
+  std::size_t length = 0;
+  const char* error = lua_tolstring(state, -1, &length);
+  const std::size_t placed = sizeof kPlaced - 1;
+  return std::strcmp(error, kPlain) == 0 ||
+         (length > placed && std::strcmp(error + length - placed, kPlaced) == 0);
+}
+
 std::exception_ptr takeHostException(lua_State* state) {
+  const bool raised = hostExceptionRaised(state);
   std::exception_ptr kept = std::exchange(pendingHostException(), nullptr);
-  const char* error = lua_type(state, -1) == LUA_TSTRING ? lua_tostring(state, -1) : nullptr;
-  return error && std::strcmp(error, "C++ exception") == 0 ? kept : nullptr;
+  return raised ? kept : nullptr;
 }
 
 void openScriptLibraries(lua_State* state) {

@@ -13,7 +13,10 @@ void openScriptLibraries(lua_State* state);
 // The C++ exception that the last failing host function of any script threw. LuaJIT carries a
 // C++ exception across Lua frames, but a protected call turns it into the plain error
 // "C++ exception" and drops the exception itself, so every C function a script calls keeps it
-// here first. takeHostException() gives it (and forgets it) when the error on top of the stack is
-// that plain error; for any other error, or none kept, it gives null.
+// here first. hostExceptionRaised() tells whether the error on top of the stack is that plain
+// error for a kept exception, also with the position that coroutine.wrap puts in front of it (a
+// Lua error raised again, which reaches message handlers); takeHostException() then gives the
+// exception and forgets it, and for any other error, or none kept, gives null.
 std::exception_ptr& pendingHostException();
+bool hostExceptionRaised(lua_State* state);
 std::exception_ptr takeHostException(lua_State* state);

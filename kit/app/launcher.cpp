@@ -1,11 +1,13 @@
 // The launcher's life of an application: settings, window, setup, the paced frame loop with
-// its events, shutdown. Relies on SDL2 events and timing, glibc's mallopt, kit/app/window.
+// its events and stop signals, shutdown. Relies on SDL2 events and timing, POSIX signals,
+// glibc's mallopt, kit/app/window.
 #include "kit/app/launcher.h"
 
 #include <SDL.h>
 #include <malloc.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <thread>
@@ -23,10 +25,44 @@ double steadySeconds() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+volatile std::sig_atomic_t caughtSignal = 0;
+bool catchingSignals = false;
+struct sigaction previousInterrupt, previousTerminate;
+
+extern "C" void catchStopSignal(int signal) {
+  caughtSignal = signal;
+}
+
+// Our own handlers rather than SDL's: SDL turns a signal into a quit event only when its events
+// are pumped, which nothing does while a script keeps the main thread. The handler resets itself,
+// so a second signal still ends a program that cannot get back to its loop.
+void catchStopSignals() {
+  caughtSignal = 0;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  struct sigaction action {};
+  action.sa_handler = catchStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  sigaction(SIGINT, &action, &previousInterrupt);
+  sigaction(SIGTERM, &action, &previousTerminate);
+  catchingSignals = true;
+}
+
+void restoreStopSignals() {
+  if (!catchingSignals) return;
+  sigaction(SIGINT, &previousInterrupt, nullptr);
+  sigaction(SIGTERM, &previousTerminate, nullptr);
+  catchingSignals = false;
+}
+
 struct Loop {
   App* app;
   int lastWidth = 0;
   int lastHeight = 0;
+
+  void takeStopSignal() {
+    if (caughtSignal) app->quit();
+  }
 
   // Sizes are compared, not events counted: SDL may report one change more than once.
   void resizeIfChanged() {
@@ -54,13 +90,25 @@ struct Loop {
   }
 
   void handleWaitingEvents() {
+    takeStopSignal();
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
+  }
+
+  // The quit requests and keys among the waiting events; the rest stay queued for the loop.
+  void handleQuitEvents() {
+    takeStopSignal();
+    if (!window::isOpen()) return;
+    SDL_PumpEvents();
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT) > 0) handle(event);
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_KEYDOWN) > 0) handle(event);
   }
 
   // Sleeps until `until` on the steady clock, handling events as they arrive.
   void waitUntil(double until) {
     for (;;) {
+      takeStopSignal();
       double ahead = until - steadySeconds();
       if (ahead <= 0.0 || app->isQuitRequested()) return;
       int milliseconds = static_cast<int>(ahead * 1000.0);
@@ -96,17 +144,28 @@ struct Loop {
   }
 };
 
+Loop* runningLoop = nullptr;
+
+// Setup and the frames, until a quit request or an interruption; then shutdown.
 int runLife(App* app, const LaunchOptions& options) {
   Settings settings;
   app->prepareSettings(&settings);
   if (settings.quit || app->isQuitRequested()) return 0;
+  catchStopSignals();
   if (!window::open(settings, options.multisampled)) return 1;
   Loop loop{app};
-  app->setup();
-  loop.lastWidth = window::width();
-  loop.lastHeight = window::height();
-  app->resize();
-  loop.run(settings, options);
+  runningLoop = &loop;
+  try {
+    app->setup();
+    loop.lastWidth = window::width();
+    loop.lastHeight = window::height();
+    app->resize();
+    loop.run(settings, options);
+  } catch (const Interrupted& e) {
+    console() << e.what() << std::endl;
+    app->setExitStatus(1);
+  }
+  runningLoop = nullptr;
   app->shutdown();
   return app->exitStatus();
 }
@@ -135,10 +194,22 @@ int launch(std::unique_ptr<App> app, const LaunchOptions& options) {
   } catch (...) {
     console() << "Application error: unknown exception" << std::endl;
   }
+  runningLoop = nullptr;
   // The application may still release GL objects in its destructor, so the context outlives it.
   app.reset();
   window::close();
+  restoreStopSignals();
   return status;
+}
+
+bool quitRequestedWhileBusy() {
+  if (!runningLoop) return false;
+  runningLoop->handleQuitEvents();
+  return runningLoop->app->isQuitRequested();
+}
+
+int stopSignal() {
+  return caughtSignal;
 }
 
 }  // namespace kit::app

@@ -5,11 +5,17 @@
 // The frame runner passes options: offscreen (SDL's offscreen driver, no display needed),
 // unpaced frames, a frozen timer, and hooks around each frame to set the show's clock and read
 // the picture back. launch() returns the application's exit status, 0 when prepareSettings
-// asked to quit, and 1 when no window could be made or an operation threw.
+// asked to quit, and 1 when no window could be made, an operation threw or was interrupted.
+//
+// From the window's opening to the end of shutdown, SIGINT and SIGTERM are a quit request (a
+// second one of the same kind ends the process as it would without the launcher). Work that keeps
+// the main thread from the loop for long (a script that does not return) calls
+// quitRequestedWhileBusy() now and then, and when it says so gives up by throwing Interrupted.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include "kit/app/app.h"
 
@@ -34,5 +40,19 @@ struct LaunchOptions {
 };
 
 int launch(std::unique_ptr<App> app, const LaunchOptions& options = {});
+
+// Thrown by work that a quit request cut short. launch() logs its message as a line, skips the
+// rest of setup or of the frame, runs shutdown and returns 1.
+struct Interrupted : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Handles what arrived while the main thread was busy as the loop would: SIGINT and SIGTERM,
+// the window's quit request (its close box) and key presses; other events wait for the loop.
+// Tells whether the application has been asked to quit; false outside launch().
+bool quitRequestedWhileBusy();
+
+// The SIGINT or SIGTERM that asked the last launch() to quit, 0 when none did.
+int stopSignal();
 
 }  // namespace kit::app

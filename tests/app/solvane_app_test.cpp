@@ -3,15 +3,20 @@
 // assets in a temporary folder (an undecodable music file keeps the show on its fallback clock).
 #include "app/solvane_app.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <lua.hpp>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/startup_choices.h"
@@ -187,6 +192,69 @@ TEST_F(SolvaneAppRunTest, FramePassingTheEndIsDrawnAndIsTheLast) {
   EXPECT_TRUE(shutdownSawScript);
   // The music could not be decoded: the show ran on its fallback clock.
   EXPECT_NE(log.str().find("BASS error "), std::string::npos) << log.str();
+}
+
+// What the user does to end the show while a script loops: the window's close box (its quit
+// event), the q key, SIGTERM. Each is done again and again from another thread until the run
+// ends; the signal only once, and only once the launcher catches it.
+void closeTheWindow() {
+  SDL_Event event{};
+  event.type = SDL_QUIT;
+  SDL_PushEvent(&event);
+}
+void pressQ() {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.keysym.sym = SDLK_q;
+  SDL_PushEvent(&event);
+}
+void sendSigterm() {
+  static bool sent = false;
+  struct sigaction current {};
+  sigaction(SIGTERM, nullptr, &current);
+  if (!sent && current.sa_handler != SIG_DFL) sent = kill(getpid(), SIGTERM) == 0;
+}
+
+// A script that never returns is stopped however the user asks: the run names it, fails, and
+// still shuts down in order.
+TEST_F(SolvaneAppRunTest, LoopingScriptIsInterruptedByTheCloseBoxTheKeysAndSignals) {
+  kit::addAssetDirectory(QUON_SOURCE_DIR "/assets");
+  struct Case {
+    const char* demo;
+    void (*stop)();
+  };
+  const Case cases[] = {
+      {"while true do end\n", closeTheWindow},
+      {"while true do pcall(function() while true do end end) end\n", pressQ},
+      {"function draw(t)\n"
+       "  coroutine.wrap(function() while true do pcall(app.fcc, 'bars') end end)()\nend\n",
+       sendSigterm},
+  };
+  int ahead = 0;
+  for (const Case& c : cases) {
+    // Each script is an edit that the package takes, however soon after the last run it comes.
+    write("demo.s", c.demo);
+    fs::last_write_time(dir / "demo.s",
+                        fs::file_time_type::clock::now() + std::chrono::seconds(ahead += 10));
+    log.str("");
+    shutdownRan = false;
+    framesRun = 0;
+    std::atomic<bool> ended{false};
+    std::thread user([&] {
+      while (!ended) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        c.stop();
+      }
+    });
+    const int status = run(0.0f, 1.0 / 60, 3);
+    ended = true;
+    user.join();
+    EXPECT_EQ(status, 1) << c.demo;
+    EXPECT_NE(log.str().find("Script demo.s interrupted\n"), std::string::npos) << log.str();
+    EXPECT_EQ(log.str().find("Sorry"), std::string::npos) << log.str();
+    EXPECT_EQ(framesRun, 0);
+    EXPECT_TRUE(shutdownRan);
+  }
 }
 
 }  // namespace

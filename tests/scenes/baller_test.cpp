@@ -155,6 +155,25 @@ TEST_F(BallerTest, UnknownCodeKeepsThePreviousMeshAndMode) {
   EXPECT_EQ(baller->gridDims, glm::vec3(64.0f, 48.0f, 64.0f));
 }
 
+// An update that returns anything but a vox object (a mesh or camera object among them) builds
+// nothing: the last mesh and mode stay, as for an update that returns no grid.
+TEST_F(BallerTest, ScriptReturningNoGridKeepsTheLastMesh) {
+  testsupport::writeFile(folder / "fxBallerArise.s", R"(
+    local results = {mesh:new("Room1Lights"), camera.new(), newproxy(true), 3}
+    function update(time, param, step) picked = (picked or 0) + 1 return results[picked] end
+  )");
+  makeBaller();
+  baller->updateBaller(1.0f, 0.0f, kSceneBswr);
+  const std::size_t vertices = baller->ballMesh.numVertices();
+  ASSERT_GT(vertices, 0u);
+  for (int i = 1; i <= 4; ++i) {
+    baller->updateBaller(1.0f + 0.1f * i, 0.0f, kSceneBars);
+    EXPECT_EQ(scriptGlobal(*baller->ariseScript, "picked"), i);
+    EXPECT_EQ(baller->ballMesh.numVertices(), vertices) << i;
+    EXPECT_FALSE(baller->smoothMode) << i;
+  }
+}
+
 // Share of the frame whose colour differs from the clear colour.
 float coverage() {
   int lit = 0, total = 0;

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "geometry/voxel_grid.h"
 #include "kit/asset_folders.h"
 #include "kit/console.h"
 #include "kit/data_source.h"
@@ -160,6 +161,10 @@ TEST_F(ScriptHostTest, HostExceptionsInCalledFunctionsReachTheCaller) {
         "function drawThrowing() hostThrow() end\n"
         "function drawThrowingText() hostThrowText() end\n"
         "function deeper() drawMissing(1) end\n"
+        "function drawWrapped() coroutine.wrap(function() hostThrow() end)() end\n"
+        "function drawWrappedTwice()\n"
+        "  coroutine.wrap(function() coroutine.wrap(drawMissing)(1) end)()\n"
+        "end\n"
         "function fine() return 3 end\n");
   Script script("fxDraw.s", nullptr);
   setHostFunction(script.state, "hostThrow", throwingHost);
@@ -168,11 +173,14 @@ TEST_F(ScriptHostTest, HostExceptionsInCalledFunctionsReachTheCaller) {
   for (int round = 0; round < 3; ++round) {
     EXPECT_THROW(script.callNumber("drawMissing", "f", 1.0), kit::AssetLoadExc);
     EXPECT_THROW(script.call("deeper", ""), kit::AssetLoadExc);
-    try {
-      script.call("drawThrowing", "");
-      ADD_FAILURE() << "no exception";
-    } catch (const std::runtime_error& e) {
-      EXPECT_STREQ(e.what(), "host failed");
+    EXPECT_THROW(script.call("drawWrappedTwice", ""), kit::AssetLoadExc);
+    for (const char* function : {"drawThrowing", "drawWrapped"}) {
+      try {
+        script.call(function, "");
+        ADD_FAILURE() << function << ": no exception";
+      } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "host failed") << function;
+      }
     }
     try {
       script.call("drawThrowingText", "");
@@ -260,7 +268,10 @@ int pushBoxedPointer(lua_State* state) {
 }
 
 TEST_F(ScriptHostTest, CallResultsAreTakenAsTheirKindOrNothing) {
-  write("fxProbe.s", kProbe + std::string("function boxed(p) return box(p) end\n"));
+  write("fxProbe.s", kProbe + std::string("function boxed(p) return box(p) end\n"
+                                          "local g = vox.new(2, 3, 4)\n"
+                                          "function grid() return g end\n"
+                                          "function cameraObject() return camera.new() end\n"));
   Script script("fxProbe.s", nullptr);
   lua_register(script.state, "box", pushBoxedPointer);
   EXPECT_EQ(script.callNumber("nothing", "f", 1.0), 0.0);
@@ -270,6 +281,13 @@ TEST_F(ScriptHostTest, CallResultsAreTakenAsTheirKindOrNothing) {
   EXPECT_EQ(script.callUserdata("boxed", "p", &target), &target);
   EXPECT_EQ(script.callUserdata("number", ""), nullptr);
   EXPECT_EQ(script.callUserdata("nothing", ""), nullptr);
+  // Only a vox object gives a grid; another class's object or any other full userdata does not.
+  VoxelGrid* grid = script.callVoxelGrid("grid", "");
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->nz, 4);
+  EXPECT_EQ(script.callVoxelGrid("cameraObject", ""), nullptr);
+  EXPECT_EQ(script.callVoxelGrid("boxed", "p", &target), nullptr);
+  EXPECT_EQ(script.callVoxelGrid("number", ""), nullptr);
   EXPECT_EQ(lua_gettop(script.state), 0);
 }
 
@@ -300,7 +318,8 @@ TEST_F(ScriptHostTest, SetGlobalVec3WritesTheTableFields) {
 }
 
 // The host's per-frame calls (an effect's update, the timeline's draw, fxDestructo's model
-// globals) make nothing in the script's state once each has been made the first time.
+// globals, the reads of globals) make nothing in the script's state once each has been made the
+// first time.
 TEST_F(ScriptHostTest, RepeatedHostCallsLeaveNoGarbageInTheState) {
   write("fxA.s",
         "modelCenter = float3(0, 0, 0)\nfunction update(a, b, c, d) end\n"
@@ -308,6 +327,8 @@ TEST_F(ScriptHostTest, RepeatedHostCallsLeaveNoGarbageInTheState) {
   Script script("fxA.s", nullptr);
   auto frame = [&script] {
     setGlobalVec3(script, "modelCenter", glm::vec3(1, 2, 3));
+    EXPECT_EQ(scriptGlobalFloat3(script, "modelCenter"), glm::vec3(1, 2, 3));
+    EXPECT_EQ(scriptGlobalNumber(script, "missing"), 0.0);
     script.call("update", "ffii", 1.5, 2.0, 3, 7);
     EXPECT_EQ(script.callNumber("draw", "f", 4.0), 4.0);
   };
@@ -419,6 +440,55 @@ TEST_F(ScriptHostTest, FailedCallsEndTheProcessWithTheStack) {
   EXPECT_EXIT(callWithoutFloat3(), ::testing::ExitedWithCode(1),
               "\nScript error: attempt to call a nil value\n");
   EXPECT_EXIT(setVectorOnNil(), ::testing::ExitedWithCode(1), "\nScript error: attempt to index");
+}
+
+// An effect's globals under a strict mode: reading an undeclared one, or a field that a table
+// does not have, raises an error.
+const char* const kStrict = R"(
+eye = setmetatable({}, {__index = function(t, k) error("no field " .. k, 2) end})
+setmetatable(_G, {__index = function(t, k) error("undeclared global '" .. k .. "'", 2) end})
+)";
+
+Script* strictEffect = nullptr;
+void (*strictRead)(Script&) = nullptr;
+void drawStrict(float, float, int, int) {
+  strictRead(*strictEffect);
+}
+
+// The timeline's draw calls an effect that reads the strict script's globals, inside a pcall
+// that would swallow an error escaping into the timeline's state.
+void drawReadingStrictly(void (*read)(Script&)) {
+  Script timeline("fxTimeline.s", nullptr);
+  Script effect("fxStrict.s", nullptr);
+  strictEffect = &effect;
+  strictRead = read;
+  setHostFunction(timeline.state, "drawStrict", drawStrict);
+  timeline.call("draw", "");
+}
+
+// Every read of a script's globals is that script's own: its error is logged with its message
+// and stack and ends the process, wherever the read was made from.
+TEST_F(ScriptHostTest, ErrorsWhileReadingGlobalsAreTheReadScriptsFailedCalls) {
+  write("fxTimeline.s", "function draw() swallowed = pcall(drawStrict, 1, 2, 3, 1650553459) end\n");
+  write("fxStrict.s", kStrict);
+  struct Case {
+    void (*read)(Script&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {[](Script& s) { scriptGlobalNumber(s, "far"); }, "undeclared global 'far'"},
+      {[](Script& s) { scriptGlobalFloat3(s, "up"); }, "undeclared global 'up'"},
+      {[](Script& s) { scriptGlobalFloat3(s, "eye"); }, "no field x"},
+      {[](Script& s) { s.call("update", "ffii", 1.0, 2.0, 3, 4); }, "undeclared global 'update'"},
+      {[](Script& s) { setGlobalVec3(s, "modelDims", glm::vec3(1)); },
+       "undeclared global 'modelDims'"},
+  };
+  kit::setConsoleStream(nullptr);
+  for (const Case& c : cases) {
+    EXPECT_EXIT(drawReadingStrictly(c.read), ::testing::ExitedWithCode(1),
+                std::string("\nScript error: [^\n]*") + c.message + "\n[^\n]*\\([-0-9]+\\): ")
+        << c.message;
+  }
 }
 
 // A memory error skips the message handler; it still ends the process with its message.

@@ -3,6 +3,7 @@
 // Relies on kit/app's launcher (offscreen).
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -147,6 +148,15 @@ bool parseArguments(int argc, char** argv, Options* options, std::string* proble
   return true;
 }
 
+// A run that SIGINT or SIGTERM ended before its last frame has not done what it was asked.
+int stoppedEarly(int status, int framesDone, std::size_t framesAsked) {
+  const int signal = kit::app::stopSignal();
+  if (signal == 0 || framesDone >= static_cast<int>(framesAsked)) return status;
+  kit::console() << "Frames error: stopped by " << (signal == SIGINT ? "SIGINT" : "SIGTERM")
+                 << " after " << framesDone << " of " << framesAsked << " frames" << std::endl;
+  return status != 0 ? status : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -196,10 +206,12 @@ int main(int argc, char** argv) {
     setShowClock(options.times[frame]);
     return true;
   };
+  int framesDone = 0;
+  launch.afterSwap = [&](int) { ++framesDone; };
   if (profiling) {
     int status = kit::app::launch(makeProfiledApp(options.times.size()), launch);
     printProfile(options.profileRate);
-    return status;
+    return stoppedEarly(status, framesDone, options.times.size());
   }
   // The picture is read back on this thread; the encoding runs beside the next frames, on
   // enough threads that it keeps up with the rendering.
@@ -211,5 +223,5 @@ int main(int argc, char** argv) {
   };
   int status = kit::app::launch(std::make_unique<SolvaneApp>(), launch);
   const bool written = writer.finish();
-  return status != 0 ? status : (written ? 0 : 1);
+  return stoppedEarly(status != 0 ? status : (written ? 0 : 1), framesDone, options.times.size());
 }

@@ -1,0 +1,36 @@
+// The watch that lets a script that does not return be stopped: the window's keys, its close
+// box, SIGINT and SIGTERM still end the program while a script loops for ever.
+//
+// Every script state runs on LuaJIT's interpreter (a compiled loop never runs hooks) with a count
+// hook, and every C function that a script calls passes watchHostCall first. Once one host call
+// into the scripts has lasted a fifth of a second, these hand what waits for the application to
+// it (kit::app's quitRequestedWhileBusy). When the application has been asked to quit, they
+// raise an error at every instruction and C call of every script until the outermost host call
+// has returned, so no pcall in the scripts keeps it; the host then throws
+// kit::app::Interrupted("Script NAME interrupted"), NAME the script that was running.
+#pragma once
+
+#include <string>
+
+struct lua_State;
+
+// Turns the JIT off and sets the hook; `name` names the script in the interruption's message and
+// must live as long as the state.
+void watchScriptState(lua_State* state, const std::string* name);
+
+// Brackets every host call into a script state, nested ones included.
+class ScriptCallScope {
+ public:
+  ScriptCallScope();
+  ~ScriptCallScope();
+  ScriptCallScope(const ScriptCallScope&) = delete;
+  ScriptCallScope& operator=(const ScriptCallScope&) = delete;
+};
+
+// Before a C function that the script of `state` calls: raises the stop there once it is due.
+void watchHostCall(lua_State* state);
+
+// True from the decision to stop until the outermost host call has returned.
+bool scriptsStopping();
+// Throws kit::app::Interrupted naming the script that was stopped.
+[[noreturn]] void throwScriptInterrupted();
