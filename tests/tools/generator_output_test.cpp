@@ -166,3 +166,28 @@ TEST(GeneratorOutputTest, DamagedPackageIsLeftAsItIs) {
   EXPECT_TRUE(fs::exists(folder / "urn.obj"));
   EXPECT_EQ(testsupport::readFile(package), before);
 }
+
+// A parallel build runs generators side by side, each dropping its own derived streams from the
+// one package: they wait for each other instead of taking the other's hold for a running show.
+TEST(GeneratorOutputTest, GeneratorsRunTogetherBothDropTheirStreams) {
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    testsupport::TempDir folder{"generator-output"};
+    const fs::path package = folder / "tidal-embers.quon";
+    {
+      auto storage = kit::storage::Storage::create(package);
+      storeStream(*storage, "demo.s", "bytecode of the timeline");
+      for (const char* name : {"urn.mesh", "chick.mesh", "chick.data"})
+        storeStream(*storage, name, "stale");
+    }
+    const std::string dir = "'" + folder.path().string() + "'";
+    const std::string tools = "'" QUON_BINARY_DIR "/tools/make-destructo-meshes/";
+    std::string output = testsupport::runCommand(
+        tools + "make-urn' " + dir + " >/dev/null 2>&1 & urn=$!; " + tools + "make-chick' " + dir +
+        " >/dev/null 2>&1; chick=$?; wait $urn; echo \"$? $chick\"");
+    EXPECT_EQ(output, "0 0\n");
+    auto storage = kit::storage::Storage::open(package);
+    EXPECT_EQ(storage->streamNames().size(), 1u);
+    EXPECT_EQ(readStream(*storage, "demo.s"), "bytecode of the timeline");
+  }
+}

@@ -1,7 +1,9 @@
 // Drops derived assets: loose files removed, the package rewritten without their streams through
-// a new file that takes its name. Relies on kit::storage and POSIX mkstemp and rename.
+// a new file that takes its name. Relies on kit::storage and POSIX mkstemp, rename and flock.
 #include "derived_assets.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -69,11 +71,31 @@ void rewriteWithout(kit::storage::Storage& from, const fs::path& package,
   }
 }
 
+// Generators of one build run side by side and each may rewrite the package: they take turns on
+// the asset folder, waiting for each other, while a show's own lock on the package still refuses
+// them at once.
+class GeneratorTurn {
+ public:
+  explicit GeneratorTurn(const fs::path& folder)
+      : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~GeneratorTurn() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  GeneratorTurn(const GeneratorTurn&) = delete;
+  GeneratorTurn& operator=(const GeneratorTurn&) = delete;
+
+ private:
+  int fd_;
+};
+
 }  // namespace
 
 bool dropDerivedAssets(const fs::path& assetFolder, const std::vector<std::string>& names,
                        const char* tool) {
   const fs::path package = assetFolder / kPackageName;
+  GeneratorTurn turn(assetFolder);
   std::error_code ec;
   if (fs::exists(package, ec)) {
     std::unique_ptr<kit::storage::Storage> storage;
