@@ -34,8 +34,9 @@ class Reader {
     file_.readAt(sectorOffset(sector), out, kSectorSize);
   }
   void claim(std::uint32_t sector, const char* what);
-  std::vector<std::uint32_t> walk(std::uint32_t start, const char* what);
-  std::vector<std::uint32_t> walkMini(std::uint32_t start);
+  std::vector<std::uint32_t> walk(std::uint32_t start, const char* what,
+                                  std::uint64_t limit = UINT64_MAX);
+  std::vector<std::uint32_t> walkMini(std::uint32_t start, std::uint64_t limit);
   void readHeader();
   void readFat();
   void readDirectory();
@@ -60,9 +61,13 @@ void Reader::claim(std::uint32_t sector, const char* what) {
   image_.owned[sector] = true;
 }
 
-std::vector<std::uint32_t> Reader::walk(std::uint32_t start, const char* what) {
+// At most `limit` sectors: a stream's chain may run on past what its size needs, where a writer
+// was stopped after linking an append's sectors and before the directory that counts them. That
+// tail is not the stream's, and its links may lead to sectors not described yet.
+std::vector<std::uint32_t> Reader::walk(std::uint32_t start, const char* what,
+                                        std::uint64_t limit) {
   std::vector<std::uint32_t> chain;
-  for (std::uint32_t s = start; s != kEndOfChain; s = fat_[s]) {
+  for (std::uint32_t s = start; chain.size() < limit && s != kEndOfChain; s = fat_[s]) {
     if (s > kMaxRegularSector) damaged(std::string(what) + " chain is broken");
     claim(s, what);
     chain.push_back(s);
@@ -70,9 +75,9 @@ std::vector<std::uint32_t> Reader::walk(std::uint32_t start, const char* what) {
   return chain;
 }
 
-std::vector<std::uint32_t> Reader::walkMini(std::uint32_t start) {
+std::vector<std::uint32_t> Reader::walkMini(std::uint32_t start, std::uint64_t limit) {
   std::vector<std::uint32_t> chain;
-  for (std::uint32_t m = start; m != kEndOfChain; m = miniFat_[m]) {
+  for (std::uint32_t m = start; chain.size() < limit && m != kEndOfChain; m = miniFat_[m]) {
     if (m >= miniLimit_) damaged("mini stream chain points outside the mini stream");
     if (image_.miniOwned[m]) damaged("mini stream chain loops or crosses another");
     image_.miniOwned[m] = true;
@@ -170,11 +175,12 @@ std::vector<Entry> Reader::readChildren(std::uint32_t first, int depth) {
     RawEntry raw = parseEntry(id);
     Entry& e = raw.entry;
     if (e.type == kTypeStream) {
-      if (e.size > 0 && e.inMiniStream())
-        e.chain = walkMini(raw.start);
-      else if (e.size > 0)
-        e.chain = walk(raw.start, "stream");
       std::uint64_t unit = e.inMiniStream() ? kMiniSectorSize : kSectorSize;
+      std::uint64_t needed = (e.size + unit - 1) / unit;
+      if (e.size > 0 && e.inMiniStream())
+        e.chain = walkMini(raw.start, needed);
+      else if (e.size > 0)
+        e.chain = walk(raw.start, "stream", needed);
       if (e.chain.size() * unit < e.size) damaged("stream shorter than its size");
     } else if (e.type == kTypeStorage) {
       e.children = readChildren(raw.child, depth + 1);

@@ -1,12 +1,16 @@
 // A package writer killed with SIGKILL at spread points (stream creation, data, directory, tables,
-// header) leaves a file that opens with every finished stream intact, and the next writer
-// finishes the rest. Relies on fork() for the writer and a pipe for what it has finished.
+// header) or stopped before any one of its writes leaves a file that opens with every finished
+// stream intact, and the next writer finishes the rest. Relies on fork() for the writer, a pipe
+// for what it has finished and ptrace() to stop it at a chosen write.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <random>
 #include <set>
 #include <thread>
@@ -34,8 +38,8 @@ Buffer content(int i) {
 }
 
 // What a stream holds now; `present` false when the package has no such stream.
-Buffer readBack(Storage& storage, int i, bool* present) {
-  auto stream = storage.openStream(streamName(i));
+Buffer readBack(Storage& storage, const std::u16string& name, bool* present) {
+  auto stream = storage.openStream(name);
   *present = stream != nullptr;
   if (!stream) return {};
   Buffer bytes(stream->size());
@@ -65,7 +69,7 @@ Buffer readBack(Storage& storage, int i, bool* present) {
       bool present = false;
       // A create-only storage cannot be read; its streams are all new.
       if (storage->access() == kit::storage::Access::WriteOnly ||
-          readBack(*storage, i, &present) != content(i) || !present)
+          readBack(*storage, streamName(i), &present) != content(i) || !present)
         store(i);
     }
     store(again);
@@ -143,7 +147,7 @@ TEST(StorageKill, AKilledWriterLosesNothingFinishedAndTheNextRunCompletesTheRest
     if (result.unfinished >= 0) complete.erase(result.unfinished);
     for (int i = 0; i < kStreams; ++i) {
       bool present = false;
-      Buffer bytes = readBack(*storage, i, &present);
+      Buffer bytes = readBack(*storage, streamName(i), &present);
       if (complete.count(i)) {
         EXPECT_TRUE(present && bytes == content(i)) << "stream " << i << " lost";
       } else if (present) {
@@ -162,7 +166,109 @@ TEST(StorageKill, AKilledWriterLosesNothingFinishedAndTheNextRunCompletesTheRest
   auto storage = Storage::open(path);
   for (int i = 0; i < kStreams; ++i) {
     bool present = false;
-    EXPECT_EQ(readBack(*storage, i, &present), content(i)) << "stream " << i;
+    EXPECT_EQ(readBack(*storage, streamName(i), &present), content(i)) << "stream " << i;
+  }
+}
+
+// Runs `write` in a child traced from here and kills it as it enters its write call number
+// `stop` (counting from 0), so the file holds exactly the writes before it. False when the child
+// finished with fewer writes.
+bool killAtWrite(int stop, const std::function<void()>& write) {
+  pid_t child = fork();
+  if (child == 0) {
+    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    raise(SIGSTOP);
+    try {
+      write();
+    } catch (...) {
+      _exit(2);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ptrace(PTRACE_SETOPTIONS, child, nullptr,
+         reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+  int writes = 0, signal = 0;
+  for (;;) {
+    ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void*>(long(signal)));
+    signal = 0;
+    if (waitpid(child, &status, 0) != child || WIFEXITED(status) || WIFSIGNALED(status)) break;
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      signal = WSTOPSIG(status);  // an ordinary signal, passed on
+      continue;
+    }
+    __ptrace_syscall_info info{};
+    ptrace(PTRACE_GET_SYSCALL_INFO, child, reinterpret_cast<void*>(sizeof info), &info);
+    if (info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_pwrite64 && writes++ == stop) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return true;
+    }
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer failed";
+  return false;
+}
+
+// A writer that stores a new stream of an existing package in appends, stopped before each of
+// its writes in turn: every other stream stays whole, the new one holds a prefix of its bytes,
+// and the next writer stores it whole. The layouts put an append where a partial commit is hard
+// to read back: into mini sectors past the end of a mini stream that has just moved, and into
+// sectors that the next FAT sector describes.
+TEST(StorageKill, AWriterStoppedBeforeAnyOfItsWritesLeavesEveryStreamReadable) {
+  struct Case {
+    const char* what;
+    std::size_t filler;  // stored before the writer runs
+    std::size_t first, chunk;
+    int appends;
+  };
+  const Case cases[] = {{"mini stream moves", 384, 64, 64, 12},
+                        {"into the next FAT sector", 80000, 4096, 512, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir("storage-stop");
+    const std::filesystem::path path = dir / "package.quon";
+    const Buffer grown = testsupport::randomBytes(c.first + c.chunk * c.appends, 7);
+    const Buffer filler = testsupport::randomBytes(c.filler, 8);
+    const Buffer other = testsupport::textBytes(100, 9);
+    {
+      auto storage = Storage::create(path);
+      storage->createStream(u"other")->write(other.data(), other.size());
+      storage->createStream(u"filler")->write(filler.data(), filler.size());
+    }
+    const Buffer before = testsupport::readFile(path);
+    for (int stop = 0;; ++stop) {
+      testsupport::writeFile(path, before);
+      bool killed = killAtWrite(stop, [&] {
+        auto storage = Storage::open(path);
+        auto stream = storage->createStream(u"grow");
+        stream->write(grown.data(), c.first);
+        for (int k = 0; k < c.appends; ++k)
+          stream->write(grown.data() + c.first + k * c.chunk, c.chunk);
+      });
+      SCOPED_TRACE("stopped at write " + std::to_string(stop));
+      try {
+        auto storage = Storage::open(path);
+        bool present = false;
+        EXPECT_EQ(readBack(*storage, u"other", &present), other);
+        EXPECT_EQ(readBack(*storage, u"filler", &present), filler);
+        Buffer bytes = readBack(*storage, u"grow", &present);
+        EXPECT_TRUE(bytes.size() <= grown.size() &&
+                    std::equal(bytes.begin(), bytes.end(), grown.begin()))
+            << "grow holds bytes nobody wrote";
+        if (!killed) {
+          EXPECT_EQ(bytes, grown);
+        }
+        storage->createStream(u"grow")->write(grown.data(), grown.size());
+        storage.reset();
+        storage = Storage::open(path);
+        EXPECT_EQ(readBack(*storage, u"grow", &present), grown);
+        EXPECT_EQ(readBack(*storage, u"filler", &present), filler);
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+      }
+      if (!killed) break;
+    }
   }
 }
 
