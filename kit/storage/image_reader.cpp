@@ -1,7 +1,8 @@
 // Reads a compound file's structure and checks it whole before anything trusts it: every sector
-// inside the file and owned once, chains ending, the directory a tree without loops.
+// inside the file and owned once, chains ending or filling their stream's size, no directory loop.
 // Relies on kit/storage/file for locked reads.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "kit/storage/image.h"
