@@ -17,12 +17,12 @@
 ParamSet* zipperParams = nullptr;
 Script* zipperScript = nullptr;
 kit::gl::VboMesh bladeMesh;
+kit::gl::GlslProg zipperShader;
 
 namespace {
 
 constexpr std::uint32_t kTopsSeed = 1266794353u;
 
-kit::gl::GlslProg zipperShader;
 // The per-blade uniforms, set hundreds of times a draw: their locations are taken once.
 GLint bladeLocation = -1, shellLocation = -1, topsLocation = -1;
 CubeMap* zipperCubeMap = nullptr;
