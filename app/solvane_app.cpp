@@ -210,4 +210,8 @@ void SolvaneApp::shutdown() {
   zipperScript = nullptr;
   delete zipperParams;
   zipperParams = nullptr;
+  // Its GL objects go with the window's context, so that a later set-up in this process does not
+  // lose the objects that reuse their names when these are deleted.
+  zipperShader = kit::gl::GlslProg();
+  bladeMesh = kit::gl::VboMesh();
 }

@@ -1,5 +1,5 @@
-// GTK's one initialisation, tried once: gtk_init_check, so that a missing display is an answer
-// rather than an abort. Relies on GTK 3 and the SDL_VIDEODRIVER variable.
+// GTK's one initialisation: gtk_init_check, so that a missing display is an answer rather than an
+// abort, tried again until it succeeds. Relies on GTK 3 and the SDL_VIDEODRIVER variable.
 #include "kit/gtk_display.h"
 
 #include <gtk/gtk.h>
@@ -20,8 +20,12 @@ bool runsHeadless() {
 }  // namespace
 
 bool gtkDisplayAvailable() {
-  static const bool available = !runsHeadless() && gtk_init_check(nullptr, nullptr);
-  return available;
+  // Only an opened display is kept: a process that found none (or ran headless) may be given a
+  // display later, and then asks GTK again.
+  static bool opened = false;
+  if (runsHeadless()) return false;
+  if (!opened) opened = gtk_init_check(nullptr, nullptr);
+  return opened;
 }
 
 }  // namespace kit

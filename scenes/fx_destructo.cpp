@@ -201,4 +201,11 @@ void shutdownDestructo() {
   destructoParams = nullptr;
   delete destructoScript;
   destructoScript = nullptr;
+  // The GL objects go with the context they were made in, before a later set-up's objects can
+  // take over their names.
+  for (kit::gl::VboMesh& mesh : chickMeshes) mesh = kit::gl::VboMesh();
+  for (kit::gl::GlslProg& program : chickShaders) program = kit::gl::GlslProg();
+  for (kit::gl::GlslProg& program : chickShadowShaders) program = kit::gl::GlslProg();
+  urnMesh = kit::gl::VboMesh();
+  urnShader = urnShadowShader = kit::gl::GlslProg();
 }

@@ -270,4 +270,8 @@ void shutdownInflate() {
   inflateScript = nullptr;
   delete inflateParams;
   inflateParams = nullptr;
+  // The program goes with the context it was made in: kept past it, its deletion would later
+  // take away whatever program had reused its name.
+  inflateShader = kit::gl::GlslProg();
+  inflateCubeMap = nullptr;
 }

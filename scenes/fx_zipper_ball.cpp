@@ -19,6 +19,7 @@
 ParamSet* zipperParams = nullptr;
 Script* zipperScript = nullptr;
 kit::gl::VboMesh bladeMesh;
+kit::gl::GlslProg zipperShader;
 
 namespace {
 
@@ -27,7 +28,6 @@ constexpr std::uint32_t kTopsSeed = 1266794353u;
 constexpr int kMaxZipperBlades = 1024;
 constexpr int kMaxZipperShells = 64;
 
-kit::gl::GlslProg zipperShader;
 // The per-blade uniforms, set hundreds of times a draw: their locations are taken once.
 GLint bladeLocation = -1, shellLocation = -1, topsLocation = -1;
 CubeMap* zipperCubeMap = nullptr;

@@ -1,6 +1,6 @@
 // fxZipperBall: a ball of thin environment-mapped blades in concentric shells, opening like a
 // zipper, drawn by fxRoom1 and fxDestructo. It has no release: the application's shutdown deletes
-// its script and parameter set itself, last of all.
+// its script and parameter set itself, last of all, and lets go of its program and blade.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <glm/glm.hpp>
 
 #include "kit/camera.h"
+#include "kit/gl_glsl_prog.h"
 #include "kit/gl_vbo_mesh.h"
 
 class ParamSet;
@@ -17,6 +18,8 @@ extern ParamSet* zipperParams;
 extern Script* zipperScript;
 // The one blade that every draw of the ball repeats; the vertex shader places and bends it.
 extern kit::gl::VboMesh bladeMesh;
+// "zipperBall.vert" and "zipperBall.frag", loaded by the set-up.
+extern kit::gl::GlslProg zipperShader;
 
 // Loads "fxZipperBall.params", "fxZipperBall.s", the "zipperBall" shaders and the environment map,
 // then builds the blade. Failures reach the application's setup.

@@ -25,6 +25,7 @@
 #include "kit/console.h"
 #include "kit/data_source.h"
 #include "resources/music.h"
+#include "scenes/fx_zipper_ball.h"
 #include "script/script.h"
 
 namespace fs = std::filesystem;
@@ -77,7 +78,9 @@ class SolvaneAppRunTest : public ::testing::Test {
     void shutdown() override {
       test->shutdownRan = true;
       test->shutdownSawScript = mainScript != nullptr;
+      test->zipperBallSetUp = zipperScript && zipperShader && bladeMesh;
       SolvaneApp::shutdown();
+      test->zipperBallReleased = !zipperScript && !zipperParams && !zipperShader && !bladeMesh;
     }
     SolvaneAppRunTest* test;
   };
@@ -141,6 +144,8 @@ class SolvaneAppRunTest : public ::testing::Test {
   RecordingApp* app = nullptr;
   bool shutdownRan = false;
   bool shutdownSawScript = false;
+  // fxZipperBall has no release of its own: the application's shutdown lets go of its objects.
+  bool zipperBallSetUp = false, zipperBallReleased = false;
   double now = 0;
   int framesRun = 0;
   std::vector<double> drawnTimes;
@@ -190,6 +195,9 @@ TEST_F(SolvaneAppRunTest, FramePassingTheEndIsDrawnAndIsTheLast) {
   EXPECT_GT(drawnTimes[3], 258.55955);
   EXPECT_TRUE(missingGlobals.empty());
   EXPECT_TRUE(shutdownSawScript);
+  // Its GL objects go with the window's context, before a later launch can reuse their names.
+  EXPECT_TRUE(zipperBallSetUp);
+  EXPECT_TRUE(zipperBallReleased);
   // The music could not be decoded: the show ran on its fallback clock.
   EXPECT_NE(log.str().find("BASS error "), std::string::npos) << log.str();
 }

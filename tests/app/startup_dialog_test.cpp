@@ -68,7 +68,7 @@ TEST(StartupDialogTest, ScreenshotShowsItsControls) {
   // The dialog appears centred on the 1920 x 1200 screen; grab the screen, then leave.
   std::system(("(timeout 30 xdotool search --sync --onlyvisible --name '^quon$' && sleep 0.7 && "
                "import -window root " +
-               shot +
+               testsupport::shellQuoted(shot) +
                "; xdotool search --onlyvisible --name '^quon$' mousemove --window %1 20 5 "
                "key Escape) >/dev/null 2>&1 &")
                   .c_str());
@@ -144,10 +144,11 @@ namespace {
 // Without any display the dialog cannot be made: the program says so and leaves as after "Die".
 TEST(StartupDialogTest, WithoutADisplayTheProgramQuitsWithALine) {
   int status = -1;
-  const std::string output = testsupport::runCommand(
-      "cd " QUON_SOURCE_DIR
-      " && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " QUON_BINARY_DIR "/quon 2>&1",
-      &status);
+  const std::string output =
+      testsupport::runCommand("cd " + testsupport::shellQuoted(QUON_SOURCE_DIR) +
+                                  " && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                                  testsupport::shellQuoted(QUON_BINARY_DIR "/quon") + " 2>&1",
+                              &status);
   EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("Start-up dialog error: no display to show it on; quitting"),
             std::string::npos)

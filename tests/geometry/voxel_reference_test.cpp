@@ -10,6 +10,7 @@
 
 #include "geometry/voxel_grid.h"
 #include "kit/rand.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ double runReferenceArea(const VoxelGrid& g, const std::string& dir) {
   std::ofstream(gridPath, std::ios::binary)
       .write(reinterpret_cast<const char*>(g.cells.data()), std::streamsize(g.cells.size()));
   std::ofstream(scriptPath) << kAreaScript;
-  const std::string command = std::string(kPython) + " " + scriptPath + " " + gridPath + " " +
+  const std::string command = std::string(kPython) + " " + testsupport::shellQuoted(scriptPath) +
+                              " " + testsupport::shellQuoted(gridPath) + " " +
                               std::to_string(g.nx) + " " + std::to_string(g.ny) + " " +
                               std::to_string(g.nz);
   FILE* pipe = popen(command.c_str(), "r");

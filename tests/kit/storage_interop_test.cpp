@@ -14,6 +14,7 @@ using kit::Buffer;
 using kit::storage::Storage;
 using testsupport::readFile;
 using testsupport::runCommand;
+using testsupport::shellQuoted;
 
 namespace {
 
@@ -60,9 +61,10 @@ void expectOlefileReads(const testsupport::TempDir& dir, const fs::path& file,
   fs::create_directories(out);
   testsupport::writeFile(script, std::string(kOlefileCheck));
   int status = -1;
-  std::string said = runCommand(testsupport::systemPython() + " " + script.string() + " " +
-                                    file.string() + " " + out.string() + " 2>&1",
-                                &status);
+  std::string said =
+      runCommand(testsupport::systemPython() + " " + shellQuoted(script.string()) + " " +
+                     shellQuoted(file.string()) + " " + shellQuoted(out.string()) + " 2>&1",
+                 &status);
   ASSERT_EQ(status, 0) << said;
   EXPECT_NE(said.find("tree ok"), std::string::npos) << said;
   for (const auto& [name, bytes] : streams) EXPECT_EQ(readFile(out / name), bytes) << name;
@@ -70,13 +72,13 @@ void expectOlefileReads(const testsupport::TempDir& dir, const fs::path& file,
 
 void expectGsfReads(const fs::path& file, const std::map<std::string, Buffer>& streams) {
   int status = -1;
-  std::string listing = runCommand("gsf list " + file.string() + " 2>&1", &status);
+  std::string listing = runCommand("gsf list " + shellQuoted(file.string()) + " 2>&1", &status);
   ASSERT_EQ(status, 0) << listing;
   for (const auto& [name, bytes] : streams) {
     EXPECT_NE(listing.find(std::to_string(bytes.size()) + " " + name + "\n"), std::string::npos)
         << name << " in\n"
         << listing;
-    std::string content = runCommand("gsf cat " + file.string() + " " + name, &status);
+    std::string content = runCommand("gsf cat " + shellQuoted(file.string()) + " " + name, &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(Buffer(content.begin(), content.end()), bytes) << name;
   }
@@ -99,7 +101,8 @@ TEST(StorageInteropTest, PeersReadWhatWeWrite) {
   expectOlefileReads(dir, file, streams);
   expectGsfReads(file, streams);
   int status = -1;
-  std::string dump = runCommand("gsf dump " + file.string() + " bb1.bin 2>&1", &status);
+  std::string dump =
+      runCommand("gsf dump " + shellQuoted(file.string()) + " bb1.bin 2>&1", &status);
   EXPECT_EQ(status, 0) << dump;
   EXPECT_NE(dump.find("62 61 72"), std::string::npos) << dump;  // the text of bb1.bin in hex
 }
@@ -129,7 +132,8 @@ TEST(StorageInteropTest, WeReadAndExtendWhatGsfWrites) {
   }
   int status = -1;
   std::string said = runCommand(
-      "cd " + dir.path().string() + " && gsf createole gsf.cfb" + files + " 2>&1", &status);
+      "cd " + shellQuoted(dir.path().string()) + " && gsf createole gsf.cfb" + files + " 2>&1",
+      &status);
   ASSERT_EQ(status, 0) << said;
 
   fs::path file = dir / "gsf.cfb";

@@ -470,12 +470,14 @@ for path in ole.listdir():
     print(name)
 )"));
   int status = -1;
-  std::string said =
-      testsupport::runCommand(testsupport::systemPython() + " " + script.string() + " " +
-                                  package.string() + " " + assets.string() + " 2>&1",
-                              &status);
+  std::string said = testsupport::runCommand(
+      testsupport::systemPython() + " " + testsupport::shellQuoted(script.string()) + " " +
+          testsupport::shellQuoted(package.string()) + " " +
+          testsupport::shellQuoted(assets.string()) + " 2>&1",
+      &status);
   EXPECT_EQ(status, 0) << said;
-  std::string listing = testsupport::runCommand("gsf list " + package.string(), &status);
+  std::string listing =
+      testsupport::runCommand("gsf list " + testsupport::shellQuoted(package.string()), &status);
   EXPECT_EQ(status, 0) << listing;
   for (const std::string& name : names) {
     EXPECT_NE(said.find(name + "\n"), std::string::npos) << said;

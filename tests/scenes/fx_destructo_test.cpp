@@ -60,13 +60,6 @@ class DestructoTest : public testing::Test {
   }
   void TearDown() override {
     shutdownDestructo();
-    // Each test has a GL context of its own: the handles that the show keeps until it ends go
-    // with this test's context, before the next test's objects can take over their names.
-    for (auto& mesh : chickMeshes) mesh = kit::gl::VboMesh();
-    for (auto& program : chickShaders) program = kit::gl::GlslProg();
-    for (auto& program : chickShadowShaders) program = kit::gl::GlslProg();
-    urnMesh = kit::gl::VboMesh();
-    urnShader = urnShadowShader = kit::gl::GlslProg();
     releaseCubeMaps();
     releasePackage();
     kit::setConsoleStream(nullptr);

@@ -40,6 +40,7 @@ TEST(ZipperBallTest, BladeMeshIsTheExtrudedSubdividedColumn) {
   EXPECT_EQ(bladeMesh.getNumIndices(), 2096u * 3);
   EXPECT_TRUE(bladeMesh.getLayout().staticColorsRGBA);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  bladeMesh = kit::gl::VboMesh();
 }
 
 TEST(ZipperBallTest, ShellsShrinkAndBladesCarryTheirNeighboursTops) {
@@ -171,10 +172,13 @@ TEST(ZipperBallTest, BallReflectsTheEnvironmentOverItsDisc) {
   glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &cube);
   EXPECT_EQ(program, 0);
   EXPECT_EQ(cube, 0);
+  // What the application's shutdown releases of the effect.
   delete zipperScript;
   zipperScript = nullptr;
   delete zipperParams;
   zipperParams = nullptr;
+  zipperShader = kit::gl::GlslProg();
+  bladeMesh = kit::gl::VboMesh();
   kit::gl::Fbo::unbindFramebuffer();
   releaseCubeMaps();
   kit::resetAssetDirectories();

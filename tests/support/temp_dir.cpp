@@ -57,6 +57,13 @@ std::string runCommand(const std::string& command, int* status) {
   return output;
 }
 
+std::string shellQuoted(const std::string& text) {
+  // Inside single quotes only the quote itself is special: it closes, is escaped, and reopens.
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 std::string systemPython() {
   return fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
 }

@@ -29,6 +29,9 @@ kit::Buffer readFile(const std::filesystem::path& path);
 // Runs `command` through the shell; gives its standard output and sets `status` to its exit code.
 std::string runCommand(const std::string& command, int* status = nullptr);
 
+// `text` as one shell word, whatever it holds (spaces, quotes, any UTF-8): for paths in commands.
+std::string shellQuoted(const std::string& text);
+
 // The Debian python3, which carries the python3-* packages whatever else is first on the PATH.
 std::string systemPython();
 

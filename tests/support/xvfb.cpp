@@ -33,8 +33,10 @@ int startServer() {
   if (serverPid == 0) {
     ::close(fds[0]);
     const std::string fd = std::to_string(fds[1]);
+    // No auto-repeat ("-r"): on a busy machine xdotool can stall between a key's press and its
+    // release, and the repeats of a held Escape or Return would reach the next test's dialog.
     ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24", "-nolisten",
-             "tcp", "-noreset", static_cast<char*>(nullptr));
+             "tcp", "-noreset", "-r", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(fds[1]);
