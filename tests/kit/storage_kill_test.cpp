@@ -173,10 +173,14 @@ TEST(StorageKill, AKilledWriterLosesNothingFinishedAndTheNextRunCompletesTheRest
 // Runs `write` in a child traced from here and kills it as it enters its write call number
 // `stop` (counting from 0), so the file holds exactly the writes before it. False when the child
 // finished with fewer writes.
+// A machine that refuses tracing (a container without ptrace) leaves the test nothing to stop.
+constexpr int kNoTracing = 77;
+bool tracingRefused = false;
+
 bool killAtWrite(int stop, const std::function<void()>& write) {
   pid_t child = fork();
   if (child == 0) {
-    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(kNoTracing);
     raise(SIGSTOP);
     try {
       write();
@@ -187,8 +191,17 @@ bool killAtWrite(int stop, const std::function<void()>& write) {
   }
   int status = 0;
   waitpid(child, &status, 0);
-  ptrace(PTRACE_SETOPTIONS, child, nullptr,
-         reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kNoTracing) {
+    tracingRefused = true;
+    return false;
+  }
+  if (ptrace(PTRACE_SETOPTIONS, child, nullptr,
+             reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL)) != 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    tracingRefused = true;
+    return false;
+  }
   int writes = 0, signal = 0;
   for (;;) {
     ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void*>(long(signal)));
@@ -246,6 +259,7 @@ TEST(StorageKill, AWriterStoppedBeforeAnyOfItsWritesLeavesEveryStreamReadable) {
         for (int k = 0; k < c.appends; ++k)
           stream->write(grown.data() + c.first + k * c.chunk, c.chunk);
       });
+      if (tracingRefused) GTEST_SKIP() << "this machine refuses ptrace";
       SCOPED_TRACE("stopped at write " + std::to_string(stop));
       try {
         auto storage = Storage::open(path);
