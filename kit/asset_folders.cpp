@@ -48,14 +48,7 @@ const std::vector<fs::path>& assetDirectories() {
 }
 
 fs::path findAsset(const std::string& relativePath) {
-  return findAsset(relativePath, static_cast<FileStamp*>(nullptr));
-}
-
-fs::path findAsset(const std::string& relativePath, std::int64_t* lastWriteSeconds) {
-  FileStamp stamp;
-  fs::path found = findAsset(relativePath, &stamp);
-  if (lastWriteSeconds && !found.empty()) *lastWriteSeconds = stamp.seconds;
-  return found;
+  return findAsset(relativePath, nullptr);
 }
 
 fs::path findAsset(const std::string& relativePath, FileStamp* stamp) {

@@ -21,7 +21,6 @@ namespace kit {
 void addAssetDirectory(const std::filesystem::path& folder);
 const std::vector<std::filesystem::path>& assetDirectories();
 std::filesystem::path findAsset(const std::string& relativePath);
-std::filesystem::path findAsset(const std::string& relativePath, std::int64_t* lastWriteSeconds);
 // A file's last write time (seconds since 1970 and nanoseconds within the second) and size.
 struct FileStamp {
   std::int64_t seconds = 0;

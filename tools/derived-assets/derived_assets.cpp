@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "kit/buffer.h"
+#include "kit/storage/format.h"
 #include "kit/storage/storage.h"
 
 namespace fs = std::filesystem;
@@ -22,22 +23,11 @@ namespace {
 // The name the program gives its package (the application's setup opens it).
 const char* const kPackageName = "tidal-embers.quon";
 
-char16_t lowerAscii(char16_t c) {
-  return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
-}
-
-// Stream names match as the compound file matches them: ASCII letters in either case.
-bool sameName(const std::u16string& stream, const std::string& asset) {
-  if (stream.size() != asset.size()) return false;
-  for (std::size_t i = 0; i < asset.size(); ++i)
-    if (lowerAscii(stream[i]) != lowerAscii(char16_t(static_cast<unsigned char>(asset[i]))))
-      return false;
-  return true;
-}
-
+// Stream names match as the compound file matches them, letters in either case.
 bool isDropped(const std::u16string& stream, const std::vector<std::string>& names) {
   for (const std::string& name : names)
-    if (sameName(stream, name)) return true;
+    if (kit::storage::format::compareNames(stream, std::u16string(name.begin(), name.end())) == 0)
+      return true;
   return false;
 }
 
