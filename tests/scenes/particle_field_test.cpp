@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <glm/gtc/matrix_transform.hpp>
 #include <memory>
 #include <vector>
@@ -12,7 +14,11 @@
 #include "kit/image.h"
 #include "kit/rand.h"
 #include "resources/package.h"
+#include "scenes/effect_protocol.h"
+#include "script/script.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/screen_ink.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -197,6 +203,58 @@ TEST_F(ParticleFieldTest, OtherBlendModesKeepTheCurrentBlendFunction) {
   field->draw(camera, world);
   const Coverage kept = measure(frame(), 127);
   EXPECT_EQ(kept.brighter + kept.darker, 0);
+}
+
+TEST_F(ParticleFieldTest, ASpriteFacesATurnedCameraWhereTheScriptPlacesIt) {
+  // One particle, drifted to the middle of the cube, on a plain white sprite: what it draws is one
+  // solid quad whose outline and place can be measured.
+  const std::uint8_t white[3] = {255, 255, 255};
+  ParticleField field(0, kit::gl::Texture(1, 1, GL_RGB, GL_UNSIGNED_BYTE, white),
+                      "#define MODE_GLOW\n");
+  field.build(1);
+  const glm::vec3 toMiddle = glm::vec3(0.5f) - makeParticleFieldVertices(1).positions[0];
+
+  // A cube scaled by 3 and moved off the origin: its middle lies at pfPos + 1.5.
+  const float radius = 0.8f;
+  const glm::vec3 middle(2.5f, -0.5f, 2.0f);
+  char source[256];
+  std::snprintf(source, sizeof source,
+                "pfAlpha, pfScale, pfPos = 1, 3, float3(1, -2, 0.5)\n"
+                "pfRadiusMin, pfRadiusMax = %.9g, %.9g\n"
+                "pfShift = float3(%.9g, %.9g, %.9g)\n",
+                radius, radius, toMiddle.x, toMiddle.y, toMiddle.z);
+  testsupport::TempDir folder("particle-field");
+  testsupport::writeFile(folder / "field.s", source);
+  kit::addAssetDirectory(folder.path());
+  Script script("field.s", nullptr);
+
+  const struct {
+    const char* name;
+    glm::vec3 eye, up;
+  } cameras[] = {
+      {"rolled about its view axis", middle + glm::vec3(0, 0, 6), glm::vec3(0.5f, 0.866f, 0)},
+      {"looking along a diagonal", middle + glm::vec3(4, 3, -3.6f), glm::vec3(0, 1, 0)},
+  };
+  for (const auto& c : cameras) {
+    SCOPED_TRACE(c.name);
+    camera.lookAt(c.eye, middle, c.up);
+    clear(0.0f);
+    drawEffectParticleField(script, field, camera);
+    const testsupport::Ink ink = testsupport::inkAgainst(kSize, kSize, glm::ivec3(0));
+    ASSERT_GT(ink.count, 0);
+
+    // Facing the camera, the quad lies parallel to the screen: a square along the screen's x and
+    // y, centred where the particle projects, its side shrunk by the distance like any object.
+    const glm::vec2 at = testsupport::screenPoint(camera, middle, kSize, kSize);
+    EXPECT_NEAR(ink.centre.x, at.x, 1.0f);
+    EXPECT_NEAR(ink.centre.y, at.y, 1.0f);
+    const float side = 2.0f * radius * (kSize / 2.0f) /
+                       (glm::length(c.eye - middle) * std::tan(glm::radians(30.0f)));
+    const glm::ivec2 box = ink.high - ink.low + 1;
+    EXPECT_NEAR(box.x, side, 2.0f);
+    EXPECT_NEAR(box.y, side, 2.0f);
+    EXPECT_GT(ink.count, 0.9f * box.x * box.y);
+  }
 }
 
 }  // namespace
