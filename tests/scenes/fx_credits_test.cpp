@@ -244,6 +244,7 @@ TEST_F(CreditsTest, TwistTurnsAboutZByTheSecondAngleThenAboutYByTheFirst) {
     expectNear(points[0], c.end);
     // The points between turn about the root by their own share, i / m + creditNt, of both.
     for (int i = 1; i < m - 1; ++i) {
+      SCOPED_TRACE(testing::Message() << "point " << i);
       const float s = float(i) / float(m) + c.creditNt;
       const glm::mat3 turn =
           glm::mat3(glm::rotate(glm::mat4(1.0f), s * angle1, glm::vec3(0, 1, 0))) *
