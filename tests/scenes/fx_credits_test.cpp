@@ -183,7 +183,6 @@ TEST_F(CreditsTest, RippleSwellsAsSineSquaredTowardTheTentaclesMiddle) {
   // sin^2(pi (i + 1) / (m + 1)), must come out the same for every m.
   CreditsPose pose = calmPose();
   pose.tentacleLength = 0.0f;
-  pose.tentacleOrigin = glm::vec3(1.0f, 2.0f, -3.0f);
   pose.slimeNoiseAmp = 0.8f;
   pose.slimeNoiseFreq = 0.37f;
   pose.noiseTime = 5.0f;
