@@ -120,6 +120,25 @@ TEST(MeshPrimitivesTest, SphereSharesVerticesAndClosesWithZeroAreaTriangles) {
   EXPECT_NEAR(m.positions[543].z, 1.0f, 1e-6f);
 }
 
+TEST(MeshPrimitivesTest, SphereTrianglesWindCounterClockwiseSeenFromInside) {
+  // The background sphere is seen from its centre, so every triangle with an area turns its
+  // right-handed normal toward the centre. The pole rows hold the zero-area ones, which have no
+  // side to face.
+  const kit::TriMesh m = makeSphere(glm::ivec2(32, 16));
+  std::size_t faced = 0;
+  for (std::size_t t = 0; t < m.numTriangles(); ++t) {
+    const glm::vec3 n = faceNormal(m, t);
+    if (glm::length(n) < 1e-6f) continue;
+    const glm::vec3 centroid = m.positions[m.indices[3 * t]] + m.positions[m.indices[3 * t + 1]] +
+                               m.positions[m.indices[3 * t + 2]];
+    EXPECT_LT(glm::dot(n, centroid), 0.0f) << "triangle " << t;
+    ++faced;
+  }
+  // Only the pole rows' zero-area triangles (one per column at each pole, plus the closing fan)
+  // are skipped.
+  EXPECT_EQ(faced, 32u * 16u * 2u - 32u * 2u);
+}
+
 TEST(MeshPrimitivesTest, PlaneGridOfOneCell) {
   const kit::TriMesh m = makePlaneGrid(glm::ivec2(1, 1));
   expectSoup(m, 6);

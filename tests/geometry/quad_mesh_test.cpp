@@ -54,13 +54,18 @@ TEST(QuadMeshTest, BoxCornersFacesAndNormalsPointOut) {
   EXPECT_GT(glm::normalize(quadNormal(*box, box->quads[1])).y, 0.999f);
   EXPECT_TRUE(box->normals.empty()) << "addBox leaves the normals alone";
 
-  std::unique_ptr<QuadMesh> cube(makeBox());
-  expectOutward(*cube);
-  cube->computeNormals();
-  ASSERT_EQ(cube->normals.size(), 8u);
-  for (std::size_t i = 0; i < 8; ++i) {
-    glm::vec3 expected = cube->positions[i] / std::sqrt(3.0f);
-    EXPECT_NEAR(glm::distance(cube->normals[i], expected), 0.0f, kEps) << "corner " << i;
+  // Each face around a corner has one vote whatever its area, so a stretched box's corners point
+  // along the diagonals just as a cube's do.
+  for (const glm::vec3 size : {glm::vec3(2), glm::vec3(8, 0.5f, 2)}) {
+    SCOPED_TRACE(testing::Message() << "size " << size.x << " x " << size.y << " x " << size.z);
+    std::unique_ptr<QuadMesh> mesh(makeBox(glm::vec3(0.0f), size));
+    expectOutward(*mesh);
+    mesh->computeNormals();
+    ASSERT_EQ(mesh->normals.size(), 8u);
+    for (std::size_t i = 0; i < 8; ++i) {
+      glm::vec3 expected = glm::sign(mesh->positions[i]) / std::sqrt(3.0f);
+      EXPECT_NEAR(glm::distance(mesh->normals[i], expected), 0.0f, kEps) << "corner " << i;
+    }
   }
 }
 

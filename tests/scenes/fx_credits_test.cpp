@@ -8,6 +8,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -76,6 +77,13 @@ void expectNear(const glm::vec3& a, const glm::vec3& b, float tolerance = 1e-4f)
   EXPECT_NEAR(a.y, b.y, tolerance);
   EXPECT_NEAR(a.z, b.z, tolerance);
 }
+
+// The points the frame's spline of `tube` was made through, the letter end first.
+const std::vector<glm::vec3>& controlPoints(int tube) {
+  return tentacleTube(tube).spline.getControlPoints();
+}
+
+constexpr float kPi = 3.1415927f;
 
 TEST_F(CreditsTest, IndexPicksTheNameAndTheSeedOfItsTwist) {
   EXPECT_STREQ(creditName(0.0f), "ashwren");
@@ -166,6 +174,84 @@ TEST_F(CreditsTest, WithoutTwistOffsetLettersKeepTheWorldAxes) {
   pose.creditNt = 1.0f;
   poseCredits("fennet", pose, letters);
   EXPECT_GT(glm::length(glm::vec3(letters[0].world[0]) - glm::vec3(upright[0])), 0.1f);
+}
+
+TEST_F(CreditsTest, RippleSwellsAsSineSquaredTowardTheTentaclesMiddle) {
+  // With no length every straight tentacle lies on its root, so a point's distance from the root
+  // is its ripple alone: the twist only turns it about the root. Point i draws the same noise
+  // whatever the number of points, so its distance over the weight it gets among m points,
+  // sin^2(pi (i + 1) / (m + 1)), must come out the same for every m.
+  CreditsPose pose = calmPose();
+  pose.tentacleLength = 0.0f;
+  pose.slimeNoiseAmp = 0.8f;
+  pose.slimeNoiseFreq = 0.37f;
+  pose.noiseTime = 5.0f;
+  pose.creditNt = 0.4f;
+  std::vector<float> unweighted;
+  for (int m : {9, 4, 6}) {
+    SCOPED_TRACE(testing::Message() << m << " control points");
+    pose.loftCtrl = m;
+    poseCredits("fennet", pose, letters);
+    const std::vector<glm::vec3>& points = controlPoints(4);
+    ASSERT_EQ(points.size(), std::size_t(m));
+    EXPECT_EQ(points.back(), pose.tentacleOrigin) << "the root never ripples";
+    for (int i = 0; i < m - 1; ++i) {
+      const float wave = std::sin(kPi * float(i + 1) / float(m + 1));
+      const float length = glm::distance(points[i], pose.tentacleOrigin) / (wave * wave);
+      if (m == 9) {
+        ASSERT_GT(length, 0.01f) << "the fixture's noise must move point " << i;
+        unweighted.push_back(length);
+      } else {
+        EXPECT_NEAR(length, unweighted[i], unweighted[i] * 1e-3f) << "point " << i;
+      }
+    }
+  }
+}
+
+TEST_F(CreditsTest, TwistTurnsAboutZByTheSecondAngleThenAboutYByTheFirst) {
+  // The character's two angles are its first two draws from the name's seed.
+  std::mt19937 engine(creditSeed(1.0f));
+  const float draw1 = float(double(engine()) / 4294967296.0);
+  const float draw2 = float(double(engine()) / 4294967296.0);
+  const float angle1 = draw1 * 2.0f * kPi - kPi, angle2 = draw2 * 4.0f * kPi - 2.0f * kPi;
+
+  // A lone character without a glyph and no spacing sits at the world origin, so its calm
+  // tentacles run straight from there to the root. The letter end turns by creditNt times each
+  // angle: picking creditNt so that one of its turns is a quarter turn makes the end plain.
+  struct Case {
+    const char* what;
+    glm::vec3 origin;
+    float creditNt;
+    glm::vec3 end;
+  } const cases[] = {
+      // Along z from the root, which the z turn leaves alone; a quarter turn about y takes +z to
+      // +x.
+      {"quarter turn about y", {0, 0, -4}, kPi / 2.0f / angle1, {4, 0, -4}},
+      // Along x from the root: a quarter turn about z takes +x to +y, which the y turn leaves.
+      {"quarter turn about z", {-4, 0, 0}, kPi / 2.0f / angle2, {-4, 4, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CreditsPose pose = calmPose();
+    pose.creditSpacing = 0.0f;
+    pose.tentacleOrigin = c.origin;
+    pose.creditNt = c.creditNt;
+    const int m = pose.loftCtrl;
+    poseCredits("-", pose, letters);
+    const std::vector<glm::vec3>& points = controlPoints(0);
+    ASSERT_EQ(points.size(), std::size_t(m));
+    expectNear(points[0], c.end);
+    // The points between turn about the root by their own share, i / m + creditNt, of both.
+    for (int i = 1; i < m - 1; ++i) {
+      SCOPED_TRACE(testing::Message() << "point " << i);
+      const float s = float(i) / float(m) + c.creditNt;
+      const glm::mat3 turn =
+          glm::mat3(glm::rotate(glm::mat4(1.0f), s * angle1, glm::vec3(0, 1, 0))) *
+          glm::mat3(glm::rotate(glm::mat4(1.0f), s * angle2, glm::vec3(0, 0, 1)));
+      const glm::vec3 straight = -c.origin * (1.0f - float(i) / float(m - 1));
+      expectNear(points[i], c.origin + turn * straight, 1e-3f);
+    }
+  }
 }
 
 TEST_F(CreditsTest, CharactersOutsideTheAlphabetKeepTheirSlotAndTentacles) {
