@@ -14,6 +14,7 @@
 #include "resources/cube_map.h"
 #include "resources/params.h"
 #include "script/script.h"
+#include "tests/scenes/zipper_ball_fixture.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/screen_ink.h"
 
@@ -127,13 +128,7 @@ class ZipperBallDrawTest : public testing::Test {
     glDepthMask(GL_TRUE);
   }
   void TearDown() override {
-    // What the application's shutdown releases of the effect.
-    delete zipperScript;
-    zipperScript = nullptr;
-    delete zipperParams;
-    zipperParams = nullptr;
-    zipperShader = kit::gl::GlslProg();
-    bladeMesh = kit::gl::VboMesh();
+    releaseZipperBall();
     kit::gl::Fbo::unbindFramebuffer();
     target = kit::gl::Fbo();
     releaseCubeMaps();
