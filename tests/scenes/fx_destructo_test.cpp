@@ -18,6 +18,7 @@
 #include "resources/params.h"
 #include "scenes/destructo_state.h"
 #include "script/script.h"
+#include "tests/scenes/zipper_ball_fixture.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/temp_dir.h"
 
@@ -37,7 +38,9 @@ const char* const kAssets[] = {
     // the post chain's, for the test that draws into its scene target
     "postBlur21.vert", "postBlur21.frag", "postCopy.vert", "postCopy.frag", "postDownsample.vert",
     "postDownsample.frag", "postStar.vert", "postStar.frag", "postDOF.vert", "postDOF2.frag",
-    "fxaa.vert", "fxaa.frag"};
+    "fxaa.vert", "fxaa.frag",
+    // the zipper ball's, for the frames that draw it
+    "fxZipperBall.params", "fxZipperBall.s", "zipperBall.vert", "zipperBall.frag"};
 // clang-format on
 
 // "first" receives what the program writes (the cache, converted meshes, the package); "shipped"
@@ -59,6 +62,7 @@ class DestructoTest : public testing::Test {
     kit::setConsoleStream(&log);
   }
   void TearDown() override {
+    releaseZipperBall();
     shutdownDestructo();
     releaseCubeMaps();
     releasePackage();
@@ -262,6 +266,38 @@ TEST_F(DestructoFrameTest, FrameLeavesTheSceneTargetsViewportAndFramebuffer) {
   kit::gl::Fbo::unbindFramebuffer();
   delete postProcess;
   postProcess = nullptr;
+}
+
+// The zipper ball casts its shadow too: the shadow map holds its near side as the light sees it.
+// The light's box (the chick's radius, about 53) lies inside the ball's radius of 100, so every
+// texel sees the sphere, at depth 150 - sqrt(100^2 - rho^2) along the light, rho its distance
+// from the light's axis; the depth range runs from 5 to 300.
+TEST_F(DestructoFrameTest, ShadowMapHoldsTheZipperBallAsTheLightSeesIt) {
+  setupZipperBall();
+  useScript(frameScript("drawZipperBall = 1 lightPos = float3(0, 4, 3)"));
+  drawChick(1.0f, 0.0f, 0, 0);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  std::vector<float> depth(kShadowMapSize * kShadowMapSize);
+  shadowMap->bindDepthTexture(0);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+
+  const float r = chickSphere.radius;
+  ASSERT_LT(r * std::sqrt(2.0f), 95.0f) << "the light's box lies inside the ball";
+  // Over a grid of texels the outer shell is seen nearly everywhere; the gaps between its blades
+  // show the inner shells, a little deeper.
+  int samples = 0, onSphere = 0;
+  for (int j = 32; j < kShadowMapSize; j += 64) {
+    for (int i = 32; i < kShadowMapSize; i += 64) {
+      const glm::vec2 offset = (glm::vec2(i, j) + 0.5f) / float(kShadowMapSize) * 2.0f - 1.0f;
+      const float rho = glm::length(offset) * r;
+      const float expected = (150.0f - std::sqrt(100.0f * 100.0f - rho * rho) - 5.0f) / 295.0f;
+      const float got = depth[std::size_t(j) * kShadowMapSize + i];
+      ++samples;
+      onSphere += std::abs(got - expected) < 0.01f;
+    }
+  }
+  EXPECT_GT(onSphere, samples * 8 / 10) << onSphere << " of " << samples;
 }
 
 // Chick-coloured pixels: warm, clearly more red than blue.

@@ -1,12 +1,14 @@
 // fxSplotches: the zoom's levels, slots, fades, texture choice and crowding over the scene's
-// progress, and rendered frames of the effect with scripts and parameters of the tests' own.
-// Relies on a scratch asset folder in front of the repository's assets (images and shaders).
+// progress, rendered frames of the effect with scripts and parameters of the tests' own, and the
+// shipped zoom after fxRoom1 leaving the post chain's depth of field alone. Relies on a scratch
+// asset folder in front of the repository's assets (images, shaders, fxRoom1 and the post chain).
 #include "scenes/fx_splotches.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -15,7 +17,11 @@
 #include "kit/asset_folders.h"
 #include "kit/console.h"
 #include "kit/gl.h"
+#include "post/post_process.h"
+#include "post/post_setters.h"
+#include "resources/cube_map.h"
 #include "scenes/effect_protocol.h"
+#include "scenes/fx_room1.h"
 #include "scenes/splotch_zoom.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/temp_dir.h"
@@ -206,6 +212,10 @@ class SplotchSceneTest : public testing::Test {
   }
   void TearDown() override {
     shutdownSplotches();
+    shutdownRoom1();
+    delete postProcess;
+    postProcess = nullptr;
+    releaseCubeMaps();
     kit::resetAssetDirectories();
     kit::setConsoleStream(nullptr);
   }
@@ -306,6 +316,34 @@ TEST_F(SplotchSceneTest, TheStartAndNoLevelsShowOnlyTheClearColour) {
   for (std::size_t i = 0; i < rgba.size(); i += 4)
     if (std::abs(rgba[i] - 128) > 1) ++off;
   EXPECT_EQ(off, 0);
+}
+
+// The zoom takes its camera but no depth of field: the show's zoom that follows a room scene in
+// the same frame leaves the chain's focus, focal range, planes and switch as the room set them.
+TEST_F(SplotchSceneTest, AfterRoom1TheChainKeepsRoom1sDepthOfField) {
+  createPostProcess(kWidth, kHeight);
+  ASSERT_NE(postProcess, nullptr);
+  // The shipped zoom and room, scripts and parameters alike.
+  shutdownSplotches();
+  std::filesystem::remove(folder / "fxSplotches.s");
+  std::filesystem::remove(folder / "fxSplotches.params");
+  setupSplotches();
+  setupRoom1();
+  ASSERT_NE(room1, nullptr);
+
+  postDOF(1);
+  drawRoom1(4.0f, 0.5f, 1, kSceneZbll);
+  const float focalDepth = postProcess->focalDepth, focalRange = postProcess->focalRange;
+  const glm::vec2 planes = postProcess->zRange;
+  // What the room left: its own camera's planes.
+  ASSERT_EQ(planes, glm::vec2(room1->sceneCamera.getNearClip(), room1->sceneCamera.getFarClip()));
+
+  drawSplotches(3.0f, 0.5f, 1, 0);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  EXPECT_TRUE(postProcess->dofEnabled);
+  EXPECT_EQ(postProcess->focalDepth, focalDepth);
+  EXPECT_EQ(postProcess->focalRange, focalRange);
+  EXPECT_EQ(postProcess->zRange, planes);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -13,7 +14,9 @@
 #include "resources/cube_map.h"
 #include "resources/params.h"
 #include "script/script.h"
+#include "tests/scenes/zipper_ball_fixture.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/screen_ink.h"
 
 namespace {
 
@@ -108,29 +111,48 @@ TEST(ZipperBallTest, HugeCountsDrawWhatAFrameCanAndBladesStillWrapRoundTheirShel
   }
 }
 
+// A ball drawn through the shipped assets into a 128 x 128 target, cleared black with depth on.
+class ZipperBallDrawTest : public testing::Test {
+ protected:
+  static constexpr int kSize = 128;
+
+  void SetUp() override {
+    ASSERT_TRUE(testsupport::makeGlContext(64, 64));
+    target = kit::gl::Fbo(kSize, kSize);
+    target.bindFramebuffer();
+    kit::resetAssetDirectories();
+    kit::addAssetDirectory(QUON_SOURCE_DIR "/assets");
+    setupZipperBall();
+    glViewport(0, 0, kSize, kSize);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+  }
+  void TearDown() override {
+    releaseZipperBall();
+    kit::gl::Fbo::unbindFramebuffer();
+    target = kit::gl::Fbo();
+    releaseCubeMaps();
+    kit::resetAssetDirectories();
+  }
+  static void clear() {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+
+  kit::gl::Fbo target;
+};
+
 // A ball at the origin seen from the front, closed and open: it covers the middle of the picture
 // with reflections of the studio, leaves the corners clear and restores the GL bindings.
-TEST(ZipperBallTest, BallReflectsTheEnvironmentOverItsDisc) {
-  constexpr int kSize = 128;
-  ASSERT_TRUE(testsupport::makeGlContext(64, 64));
-  kit::gl::Fbo target(kSize, kSize);
-  target.bindFramebuffer();
-  kit::resetAssetDirectories();
-  kit::addAssetDirectory(QUON_SOURCE_DIR "/assets");
-  setupZipperBall();
-
+TEST_F(ZipperBallDrawTest, BallReflectsTheEnvironmentOverItsDisc) {
   kit::CameraPersp camera;
   camera.setPerspective(40.0f, 1.0f, 10.0f, 2000.0f);
   camera.lookAt(glm::vec3(0, 0, 400), glm::vec3(0), glm::vec3(0, 1, 0));
   // The ball's silhouette at this distance: radius 100 / (400 tan 20 degrees) of the half width.
   const float discRadius = 100.0f / (400.0f * std::tan(glm::radians(20.0f))) * kSize * 0.5f;
 
-  glViewport(0, 0, kSize, kSize);
-  glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_TRUE);
   for (float open : {0.0f, 1.0f}) {
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clear();
     renderZipperBall(glm::vec3(0), camera, 100.0f, 1.5f, open);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
@@ -172,14 +194,35 @@ TEST(ZipperBallTest, BallReflectsTheEnvironmentOverItsDisc) {
   glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &cube);
   EXPECT_EQ(program, 0);
   EXPECT_EQ(cube, 0);
-  // What the application's shutdown releases of the effect.
-  delete zipperScript;
-  zipperScript = nullptr;
-  delete zipperParams;
-  zipperParams = nullptr;
-  zipperShader = kit::gl::GlslProg();
-  bladeMesh = kit::gl::VboMesh();
-  kit::gl::Fbo::unbindFramebuffer();
-  releaseCubeMaps();
-  kit::resetAssetDirectories();
+}
+
+// The show hangs the ball high above the floor and films it with cameras that are neither level
+// nor aimed at it: the closed ball must land where its centre projects, as a disc of its radius.
+TEST_F(ZipperBallDrawTest, BallSitsWhereItsPositionProjectsThroughATurnedCamera) {
+  kit::CameraPersp camera;
+  camera.setPerspective(40.0f, 1.0f, 10.0f, 3000.0f);
+  camera.lookAt(glm::vec3(520, 310, 460), glm::vec3(40, 60, 0), glm::vec3(0.35f, 1, 0));
+  const glm::vec3 position(190, 150, -110);
+  const float radius = 50.0f;
+  const glm::vec2 expected = testsupport::screenPoint(camera, position, kSize, kSize);
+  const glm::vec2 origin = testsupport::screenPoint(camera, glm::vec3(0), kSize, kSize);
+  // Half the picture's height spans distance x tan 20 degrees at the ball.
+  const float discRadius =
+      radius / (glm::length(camera.getEyePoint() - position) * std::tan(glm::radians(20.0f))) *
+      kSize * 0.5f;
+  ASSERT_GT(glm::length(expected - origin), 3.0f * discRadius) << "the fixture tells them apart";
+
+  clear();
+  renderZipperBall(position, camera, radius, 1.5f, 0.0f);
+  const testsupport::Ink ink = testsupport::inkAgainst(kSize, kSize, glm::ivec3(0), 0);
+  ASSERT_GT(ink.count, 0);
+  EXPECT_LT(glm::length(ink.centre - expected), 0.15f * discRadius)
+      << "drawn about (" << ink.centre.x << ", " << ink.centre.y << "), expected (" << expected.x
+      << ", " << expected.y << ")";
+  // A disc of about the ball's radius (seen off the axis, a little wider): its area and its box.
+  const float area = 3.14159265f * discRadius * discRadius;
+  EXPECT_NEAR(float(ink.count), area, 0.3f * area);
+  const glm::vec2 extent = glm::vec2(ink.high - ink.low + 1);
+  EXPECT_NEAR(extent.x, 2.0f * discRadius, 0.5f * discRadius);
+  EXPECT_NEAR(extent.y, 2.0f * discRadius, 0.5f * discRadius);
 }
