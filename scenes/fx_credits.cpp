@@ -59,7 +59,7 @@ bool isGlyph(char ch) {
   return ch >= 'a' && ch <= 'z';
 }
 
-// Rotates `p` about `centre` by `angle` around the z axis, then by `angle2` around the y axis.
+// Rotates `p` about `centre` by `angleZ` around the z axis, then by `angleY` around the y axis.
 glm::vec3 twistAbout(const glm::vec3& p, const glm::vec3& centre, float angleZ, float angleY) {
   glm::vec3 d = p - centre;
   const float cz = std::cos(angleZ), sz = std::sin(angleZ);
