@@ -34,16 +34,6 @@ inflatePreAmp, inflatePostAmp = 0, 4
 inflateNoiseAmp, inflateNoiseFreq = 10, 0.004
 )";
 
-// The show's own tuning from fxRoom1's script, under which the cushion swells and heaves.
-constexpr const char* kShowGlobals = R"(
-inflateGravity = 0.05
-inflateInflate, inflateInflateFFT = 20, 60
-inflateNoise, inflateNoiseFFT = 10, 40
-inflateReflectance = 0.8
-inflatePreAmp, inflatePostAmp = 0, 4
-inflateNoiseAmp, inflateNoiseFreq = 10, 0.004
-)";
-
 // How far the free particles lie from the vertical axis, on average: the cushion's girth.
 float meanFreeGirth() {
   double sum = 0.0;
@@ -360,7 +350,9 @@ TEST_F(InflateTest, NoiseTakesHalfItsAmountOffTheInflation) {
 }
 
 TEST_F(InflateTest, UnderTheShowsTuningTheCushionRisesAndStaysOnTheFloor) {
-  useRoom1Script(kShowGlobals);
+  // fxRoom1's own script, whose tuning makes the cushion swell and heave in the show.
+  delete room1Script;
+  room1Script = new Script("fxRoom1.s", nullptr);
   const std::vector<glm::vec3> rest = softBody.positions;
   const std::vector<glm::vec3> restNormals = softBody.normals;
   float restTop = -1e9f;
