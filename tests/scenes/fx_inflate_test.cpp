@@ -1,6 +1,7 @@
 // fxInflate: the soft body's build, the fixed steps that follow the music (at most four a frame,
-// the FFT windows, seeks), the tiles, the floor and the draw. Relies on the repository's loose
-// assets, a scratch fxRoom1 script, the fallback music clock and a GL context.
+// the FFT windows, seeks), the push, the rest blend, the tiles and which way they face, the floor
+// and the draw. Relies on the repository's loose assets, a scratch fxRoom1 script, the fallback
+// music clock and a GL context.
 #include "scenes/fx_inflate.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,18 @@ inflateReflectance = 0.7
 inflatePreAmp, inflatePostAmp = 0, 4
 inflateNoiseAmp, inflateNoiseFreq = 10, 0.004
 )";
+
+// How far the free particles lie from the vertical axis, on average: the cushion's girth.
+float meanFreeGirth() {
+  double sum = 0.0;
+  int count = 0;
+  for (const auto* p : softBodyPhysics->particles) {
+    if (p->locked) continue;
+    sum += std::hypot(p->position.x, p->position.z);
+    ++count;
+  }
+  return float(sum / count);
+}
 
 class InflateTest : public testing::Test {
  protected:
@@ -248,4 +261,120 @@ TEST_F(InflateTest, DrawsReflectiveTilesAndRestoresBindings) {
   EXPECT_EQ(cube, 0);
   EXPECT_FALSE(glIsEnabled(GL_BLEND));
   kit::gl::Fbo::unbindFramebuffer();
+}
+
+TEST_F(InflateTest, TilesFaceOutOfTheCushionOnTheSideTheyAreLitFrom) {
+  // Flush tiles make a closed surface, so the volume that counter-clockwise (front) faces
+  // enclose is the cushion's own: positive only when the fronts look outwards.
+  useRoom1Script("-- no inflate globals\n");
+  frameAtStep(2);
+  const kit::TriMesh& mesh = inflateRenderMesh;
+  ASSERT_EQ(mesh.numTriangles(), softBody.quads.size() * 2);
+  double volume = 0.0;
+  for (std::size_t t = 0; t < mesh.indices.size(); t += 3) {
+    const glm::dvec3 a = mesh.positions[mesh.indices[t]], b = mesh.positions[mesh.indices[t + 1]],
+                     c = mesh.positions[mesh.indices[t + 2]];
+    volume += glm::dot(a, glm::cross(b, c)) / 6.0;
+  }
+  constexpr double kBox = 1200.0 * 600.0 * 1200.0;  // the box the cushion was rounded from
+  EXPECT_GT(volume, kBox / 4);
+  EXPECT_LT(volume, kBox);
+
+  // A tile's two triangles may fold against each other on an irregular quad, but together their
+  // front side must be the side its normal shades.
+  for (std::size_t q = 0; q < softBody.quads.size(); ++q) {
+    glm::vec3 front(0.0f);
+    for (std::size_t t = q * 6; t < q * 6 + 6; t += 3) {
+      const glm::vec3& a = mesh.positions[mesh.indices[t]];
+      front += glm::cross(mesh.positions[mesh.indices[t + 1]] - a,
+                          mesh.positions[mesh.indices[t + 2]] - a);
+    }
+    ASSERT_GT(glm::dot(front, mesh.normals[q * 4]), 0.0f) << "tile " << q;
+  }
+}
+
+TEST_F(InflateTest, RestBlendPullsEachFreeVertexByItsShareOfTheWayToRest) {
+  // Every vertex displaced alike from the rest pose; the blend takes back 1/4 of the offset on
+  // upward faces and, on downward ones, all of it at the pinned ring, fading out to 720 from
+  // the axis. Pinned vertices are not blended, and the particles never are.
+  const std::vector<glm::vec3> rest = softBody.positions;
+  const glm::vec3 offset(40.0f, 120.0f, -60.0f);
+  for (glm::vec3& p : softBody.positions) p += offset;
+  blendToRest();
+
+  float mostPulled = 0.0f, leastPulled = 1.0f;
+  for (std::size_t v = 0; v < rest.size(); ++v) {
+    EXPECT_EQ(softBodyPhysics->particles[v]->position, rest[v]) << "vertex " << v;
+    float pulled = 0.0f;  // pinned
+    if (!softBodyPhysics->particles[v]->locked && softBody.normals[v].y >= 0.0f) {
+      pulled = 0.25f;
+    } else if (!softBodyPhysics->particles[v]->locked) {
+      const float r = std::hypot(rest[v].x, rest[v].z);
+      const float t = std::clamp((r - 360.0f) / 360.0f, 0.0f, 1.0f);
+      pulled = 1.0f - t * t * (3.0f - 2.0f * t);
+      mostPulled = std::max(mostPulled, pulled);
+      leastPulled = std::min(leastPulled, pulled);
+    }
+    const glm::vec3 expected = rest[v] + offset * (1.0f - pulled);
+    ASSERT_LT(glm::length(softBody.positions[v] - expected), 0.01f)
+        << "vertex " << v << " should keep " << 1.0f - pulled << " of its offset";
+  }
+  // The fixture holds both ends of the fade: vertices taken almost to rest and ones left mostly.
+  EXPECT_GT(mostPulled, 0.99f);
+  EXPECT_LT(leastPulled, 0.5f);
+}
+
+TEST_F(InflateTest, NoiseTakesHalfItsAmountOffTheInflation) {
+  // Noise itself only moves vertices up and down, so the girth after a few steps shows the push
+  // along the normals alone: inflate 40 with noise 80 must stand as still as neither.
+  auto girthAfterSteps = [](float inflate, float noise) {
+    buildInflatePhysics();
+    inflateAmount = inflate;
+    noiseAmount = noise;
+    for (int s = 0; s < 3; ++s) stepInflate(float(s) * kInflateStepSeconds, 0.0f, 0.0f, 0.0f, 0.0f);
+    return meanFreeGirth();
+  };
+  const float still = girthAfterSteps(0.0f, 0.0f);
+  struct Case {
+    float inflate, noise, lowest, highest;
+  } cases[] = {
+      {40.0f, 0.0f, 5.0f, 20.0f},    // without noise the whole push swells the cushion
+      {40.0f, 80.0f, -1.0f, 1.0f},   // the noise cancels it
+      {0.0f, 80.0f, -20.0f, -5.0f},  // and on its own draws the cushion in
+  };
+  for (const Case& c : cases) {
+    const float change = girthAfterSteps(c.inflate, c.noise) - still;
+    EXPECT_GT(change, c.lowest) << "inflate " << c.inflate << ", noise " << c.noise;
+    EXPECT_LT(change, c.highest) << "inflate " << c.inflate << ", noise " << c.noise;
+  }
+}
+
+TEST_F(InflateTest, UnderTheShowsTuningTheCushionRisesAndStaysOnTheFloor) {
+  // fxRoom1's own script, whose tuning makes the cushion swell and heave in the show.
+  delete room1Script;
+  room1Script = new Script("fxRoom1.s", nullptr);
+  const std::vector<glm::vec3> rest = softBody.positions;
+  const std::vector<glm::vec3> restNormals = softBody.normals;
+  float restTop = -1e9f;
+  for (const glm::vec3& p : rest) restTop = std::max(restTop, p.y);
+
+  // A second of music, one step a frame, through both FFT windows.
+  for (int s = 1; s <= 24; ++s) {
+    frameAtStep(s);
+    for (const auto* p : softBodyPhysics->particles)
+      ASSERT_GE(p->position.y, -164.0f) << "step " << s << ": a particle sank through the floor";
+  }
+  float drawnTop = -1e9f;
+  for (const glm::vec3& p : inflateRenderMesh.positions) drawnTop = std::max(drawnTop, p.y);
+  EXPECT_GT(drawnTop, restTop + 150.0f) << "the push lifts the cushion's top against gravity";
+
+  // The drawn upper surface follows the simulated one, held back a quarter of the way to rest.
+  double drawnRise = 0.0, simulatedRise = 0.0;
+  for (std::size_t v = 0; v < rest.size(); ++v) {
+    if (restNormals[v].y < 0.5f) continue;
+    drawnRise += softBody.positions[v].y - rest[v].y;
+    simulatedRise += softBodyPhysics->particles[v]->position.y - rest[v].y;
+  }
+  EXPECT_GT(simulatedRise, 0.0);
+  EXPECT_NEAR(drawnRise / simulatedRise, 0.75, 0.01);
 }
