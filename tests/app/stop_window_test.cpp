@@ -30,7 +30,7 @@ TEST(StopWindowTest, EscapeAndQEndTheWindowOfALoopingScript) {
     startupFullScreen = true;
     startupAntialias = false;
     startupChoicesMade = true;
-    testsupport::typeIntoWindowWhenShown("quon", key);
+    testsupport::pressUntilWindowCloses("quon", key);
     const int status = kit::app::launch(std::make_unique<SolvaneApp>());
     kit::setConsoleStream(nullptr);
     EXPECT_EQ(status, 1) << key << ": " << log.str();

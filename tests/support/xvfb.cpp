@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 namespace testsupport {
 
 namespace {
@@ -62,13 +64,53 @@ bool useVirtualDisplay() {
   return true;
 }
 
-void typeIntoWindowWhenShown(const std::string& title, const std::string& keys) {
-  const std::string command = "(w=$(timeout 30 xdotool search --sync --onlyvisible --name '^" +
-                              title +
-                              "$' | head -n 1) && xdotool mousemove --window \"$w\" 20 5 && "
-                              "sleep 0.3 && xdotool key --delay 60 " +
-                              keys + ") >/dev/null 2>&1 &";
+namespace {
+
+// Shell lines that wait for a visible top-level window titled $1, set w to it, put the pointer
+// over it and give it the keyboard. The window is looked for by xwininfo, which reads a title of
+// any encoding: xdotool's search misses one set as UTF-8, as SDL sets it once GTK has switched
+// the process to a UTF-8 locale. A window can still be moving when it first shows (SDL places
+// its window after mapping it), and a pointer left outside it sends the keys to the root window,
+// so the pointer is moved into the window until it stays inside it.
+const char* const kFindWindow = R"(
+  for i in $(seq 300); do
+    for w in $(xwininfo -root -children | awk -v t="\"$1\":" 'index($0, t) {print $1}'); do
+      xwininfo -id "$w" | grep -q IsViewable && break 2
+    done
+    w=; sleep 0.1
+  done
+  [ -n "$w" ] || exit 1
+  for i in $(seq 50); do
+    xdotool mousemove --window "$w" 20 5; sleep 0.3
+    eval $(xdotool getwindowgeometry --shell "$w" | sed s/^/W/)
+    eval $(xdotool getmouselocation --shell)
+    [ "$X" -ge "$WX" ] && [ "$X" -lt $((WX + WWIDTH)) ] && [ "$Y" -ge "$WY" ] &&
+      [ "$Y" -lt $((WY + WHEIGHT)) ] && break
+  done
+  xdotool windowfocus "$w"; sleep 0.1
+  shift
+)";
+
+// Runs `script` in the background with the title as $1 and the keys as the further arguments.
+void runInBackground(const std::string& script, const std::string& title, const std::string& keys) {
+  const std::string command = "sh -c " + shellQuoted(std::string(kFindWindow) + script) + " sh " +
+                              shellQuoted(title) + " " + keys + " >/dev/null 2>&1 &";
   std::system(command.c_str());
+}
+
+}  // namespace
+
+void typeIntoWindowWhenShown(const std::string& title, const std::string& keys) {
+  runInBackground(R"(xdotool key --delay 60 "$@")", title, keys);
+}
+
+void pressUntilWindowCloses(const std::string& title, const std::string& key) {
+  runInBackground(R"(
+    for i in $(seq 60); do
+      xwininfo -id "$w" >/dev/null 2>&1 || exit 0
+      xdotool key "$@"; sleep 0.5
+    done)",
+                  title, key);
 }
 
 }  // namespace testsupport

@@ -14,4 +14,8 @@ bool useVirtualDisplay();
 // named `title` exists, with the pointer over it so that it has the keyboard.
 void typeIntoWindowWhenShown(const std::string& title, const std::string& keys);
 
+// Presses `key` in the background, the same way, every half second until that window has gone:
+// for a window whose program may not be looking at its keys yet when the first press arrives.
+void pressUntilWindowCloses(const std::string& title, const std::string& key);
+
 }  // namespace testsupport
