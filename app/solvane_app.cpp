@@ -205,13 +205,7 @@ void SolvaneApp::shutdown() {
   releaseCubeMaps();
   releasePackage();
   releaseMusic();
-  // fxZipperBall has no release of its own.
-  delete zipperScript;
-  zipperScript = nullptr;
-  delete zipperParams;
-  zipperParams = nullptr;
-  // Its GL objects go with the window's context, so that a later set-up in this process does not
-  // lose the objects that reuse their names when these are deleted.
-  zipperShader = kit::gl::GlslProg();
-  bladeMesh = kit::gl::VboMesh();
+  // fxRoom1 and fxDestructo both draw the zipper ball, so it goes after them, while the window's
+  // context is still current.
+  releaseZipperBall();
 }

@@ -81,6 +81,17 @@ void forEachZipperBlade(float radius, float thickness, int blades, int shells,
   }
 }
 
+void releaseZipperBall() {
+  delete zipperScript;
+  zipperScript = nullptr;
+  delete zipperParams;
+  zipperParams = nullptr;
+  // Called while the context is current: GL objects deleted later would take with them the
+  // objects of a later set-up in this process that reuse their names.
+  zipperShader = kit::gl::GlslProg();
+  bladeMesh = kit::gl::VboMesh();
+}
+
 void renderZipperBall(const glm::vec3& position, const kit::Camera& camera, float radius,
                       float time, float open) {
   if (!zipperParams || !zipperCubeMap || !zipperShader) return;

@@ -1,6 +1,6 @@
 // fxZipperBall: a ball of thin environment-mapped blades in concentric shells, opening like a
-// zipper, drawn by fxRoom1 and fxDestructo. It has no release: the application's shutdown deletes
-// its script and parameter set itself, last of all, and lets go of its program and blade.
+// zipper, drawn by fxRoom1 and fxDestructo. Both draw it, so neither releases it: the
+// application's shutdown calls releaseZipperBall last of all.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,9 @@ extern kit::gl::GlslProg zipperShader;
 // then builds the blade. Failures reach the application's setup.
 void setupZipperBall();
 void buildZipperBallMesh();
+// Deletes the script and parameter set and lets go of the program and the blade; harmless when
+// the ball was never set up.
+void releaseZipperBall();
 
 // Draws the ball centred at `position` with the caller's blending, depth and culling state.
 // `open` runs from 0 (a closed shell) to 1 (every blade peeled back).

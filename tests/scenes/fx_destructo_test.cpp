@@ -17,8 +17,8 @@
 #include "resources/package.h"
 #include "resources/params.h"
 #include "scenes/destructo_state.h"
+#include "scenes/fx_zipper_ball.h"
 #include "script/script.h"
-#include "tests/scenes/zipper_ball_fixture.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/temp_dir.h"
 

@@ -14,7 +14,6 @@
 #include "resources/cube_map.h"
 #include "resources/params.h"
 #include "script/script.h"
-#include "tests/scenes/zipper_ball_fixture.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/screen_ink.h"
 
@@ -43,7 +42,7 @@ TEST(ZipperBallTest, BladeMeshIsTheExtrudedSubdividedColumn) {
   EXPECT_EQ(bladeMesh.getNumIndices(), 2096u * 3);
   EXPECT_TRUE(bladeMesh.getLayout().staticColorsRGBA);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-  bladeMesh = kit::gl::VboMesh();
+  releaseZipperBall();
 }
 
 TEST(ZipperBallTest, ShellsShrinkAndBladesCarryTheirNeighboursTops) {
