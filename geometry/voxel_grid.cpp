@@ -10,19 +10,26 @@
 
 #include "geometry/kept_buffer.h"
 
+std::size_t voxelGridCells(std::int32_t nx, std::int32_t ny, std::int32_t nz) {
+  // A script can ask for any size: a count that wraps (2^22 cells a side is 0 in 64 bits) would
+  // leave huge dimensions over too few cells, so it counts as too many.
+  std::size_t plane = 0, count = 0;
+  if (__builtin_mul_overflow(std::size_t(std::max(nx, 0)), std::size_t(std::max(ny, 0)), &plane) ||
+      __builtin_mul_overflow(plane, std::size_t(std::max(nz, 0)), &count) || count > kMaxVoxelCells)
+    return kMaxVoxelCells + 1;
+  return count;
+}
+
 VoxelGrid* createVoxelGrid(std::int32_t nx, std::int32_t ny, std::int32_t nz) {
   auto grid = std::make_unique<VoxelGrid>();
   grid->nx = std::max(nx, 0);
   grid->ny = std::max(ny, 0);
   grid->nz = std::max(nz, 0);
-  // A script can ask for any size: a count that wraps (2^22 cells a side is 0 in 64 bits) would
-  // leave huge dimensions over too few cells, so it fails like any allocation too large. So does
-  // a count past kMaxVoxelCells: left to the allocator, an overcommitting system hands out many
-  // gigabytes that the zero fill then cannot back, and the process is killed instead of failing.
-  std::size_t plane = 0, count = 0;
-  if (__builtin_mul_overflow(std::size_t(grid->nx), std::size_t(grid->ny), &plane) ||
-      __builtin_mul_overflow(plane, std::size_t(grid->nz), &count) || count > kMaxVoxelCells)
-    throw std::bad_alloc();
+  // Too many cells fail like any allocation too large: left to the allocator, an overcommitting
+  // system hands out many gigabytes that the zero fill then cannot back, and the process is
+  // killed instead of failing.
+  const std::size_t count = voxelGridCells(nx, ny, nz);
+  if (count > kMaxVoxelCells) throw std::bad_alloc();
   grid->cells.assign(count, 0);
   return grid.release();
 }

@@ -57,6 +57,10 @@ constexpr std::size_t kMaxVoxelCells = std::size_t(1) << 30;
 // The most the smooth mesher's workspace may take (256 MiB: a plane of 3300 x 3300 cells).
 constexpr std::size_t kMaxMesherWorkspaceBytes = std::size_t(256) << 20;
 
+// The cells (and bytes) of a grid of these dimensions, a dimension below zero counting as zero;
+// a count past kMaxVoxelCells, or one that would overflow, gives kMaxVoxelCells + 1.
+std::size_t voxelGridCells(std::int32_t nx, std::int32_t ny, std::int32_t nz);
+
 // All cells zero, falloff 0.1, smooth meshing. Throws std::bad_alloc when the cells do not fit
 // or number more than kMaxVoxelCells, their count overflowing included.
 VoxelGrid* createVoxelGrid(std::int32_t nx, std::int32_t ny, std::int32_t nz);

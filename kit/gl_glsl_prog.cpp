@@ -40,10 +40,17 @@ std::string programLog(GLuint program) {
 }
 
 // Compiles one stage and attaches it; on failure throws with the stage's label and the log.
+// Mesa's shader cache knows a source by its text alone: a text that once compiled for one stage
+// would pass as compiled for the other (a fragment file copied over a vertex file) and fail only
+// in the linker, misreported or crashing it. A first line naming the stage makes the two texts
+// differ; the "#line 0" after it keeps the compiler's line numbers those of the source (before
+// GLSL 3.30, the line after "#line N" is line N + 1).
 void attachStage(GLuint program, GLenum type, const std::string& source, const char* label) {
   GLuint shader = glCreateShader(type);
-  const char* text = source.c_str();
-  glShaderSource(shader, 1, &text, nullptr);
+  const char* stage = type == GL_VERTEX_SHADER ? "#define QUON_VERTEX_SHADER\n#line 0\n"
+                                               : "#define QUON_FRAGMENT_SHADER\n#line 0\n";
+  const char* texts[] = {stage, source.c_str()};
+  glShaderSource(shader, 2, texts, nullptr);
   glCompileShader(shader);
   GLint compiled = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);

@@ -2,6 +2,8 @@
 // Relies on kit/gl.h; sources carry no "#version" line (GLSL 1.10, compatibility built-ins).
 //
 // GlslProg(vertex, fragment) compiles the vertex stage, then the fragment stage, then links.
+// Each stage's source is compiled after a line that defines QUON_VERTEX_SHADER or
+// QUON_FRAGMENT_SHADER, with the compiler's line numbers still counted from the source's first.
 // A stage that does not compile throws GlslProgCompileExc "VERTEX: " or "FRAGMENT: " followed by
 // the compiler's log; a failed link throws GlslProgLinkExc (a GlslProgCompileExc) with "LINK: "
 // and the linker's log.

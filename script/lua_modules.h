@@ -7,6 +7,8 @@
 // a full userdata holding one VoxelGrid* under the registry metatable "aw.vox".
 #pragma once
 
+#include <cstddef>
+
 struct lua_State;
 struct VoxelGrid;
 namespace kit {
@@ -22,6 +24,10 @@ int openVoxModule(lua_State* state);
 // The grid of the vox object at `index`; null for any other value, other full userdata included,
 // and for a vox object already finalised.
 VoxelGrid* toVoxelGrid(lua_State* state, int index);
+
+// The bytes that the state's live vox objects hold in their grids. vox.new steps the collector by
+// each grid's bytes and refuses a grid that would take this past 1 GiB, after one full cycle.
+std::size_t voxLiveGridBytes(lua_State* state);
 
 // The second value of the last Gaussian pair, waiting for the next draw; shared by every script.
 struct GaussianSpare {

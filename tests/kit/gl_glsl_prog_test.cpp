@@ -47,6 +47,31 @@ TEST(GlslProgTest, FailuresNameTheStageThenTheLog) {
   EXPECT_EQ(thrownText(kVertex, kFragment), "");
 }
 
+// The driver's shader cache may know a text that compiled and linked before without regard to
+// its stage: given to the other stage (a fragment file copied over a vertex file), that stage must
+// still fail its own compile with the compiler's error, every time, and never reach the linker.
+TEST(GlslProgTest, TextOfTheOtherStageFailsThatStagesCompileEveryTime) {
+  ASSERT_TRUE(testsupport::makeGlContext());
+  const std::string vertex =
+      "varying vec3 place;\n"
+      "void main() { place = gl_Vertex.xyz; gl_Position = gl_Vertex; }\n";
+  const std::string fragment =
+      "varying vec3 place;\n"
+      "void main() { gl_FragColor = vec4(place, 1.0); }\n";
+  { kit::gl::GlslProg prog(vertex, fragment); }
+  for (int run = 0; run < 10; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const std::string asVertex = thrownText(fragment, fragment);
+    EXPECT_EQ(asVertex.rfind("VERTEX: ", 0), 0u) << asVertex;
+    EXPECT_NE(asVertex.find("gl_FragColor"), std::string::npos) << asVertex;
+    const std::string asFragment = thrownText(vertex, vertex);
+    EXPECT_EQ(asFragment.rfind("FRAGMENT: ", 0), 0u) << asFragment;
+    EXPECT_NE(asFragment.find("gl_Vertex"), std::string::npos) << asFragment;
+  }
+  const std::string lineTwo = thrownText(vertex, "void main() {\n  not glsl;\n}\n");
+  EXPECT_EQ(lineTwo.rfind("FRAGMENT: 0:2(", 0), 0u) << "the log's line numbers moved: " << lineTwo;
+}
+
 TEST(GlslProgTest, CopiesShareOneProgramThatTheLastDeletes) {
   ASSERT_TRUE(testsupport::makeGlContext());
   GLuint name = 0;

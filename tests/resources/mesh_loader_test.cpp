@@ -157,13 +157,16 @@ TEST_F(MeshLoaderTest, ShaderSourcesFollowThePrefixUnchanged) {
   write(root / "second" / "plain.vert", "void main() { gl_Position = gl_Vertex; }");
   write(root / "second" / "plain.frag", plain);
 
+  // GL receives the kit's line naming the stage first (kit/gl_glsl_prog.h), then the prefix.
+  const std::string vertexStage = "#define QUON_VERTEX_SHADER\n#line 0\n";
+  const std::string fragmentStage = "#define QUON_FRAGMENT_SHADER\n#line 0\n";
   const std::string prefix = "#define SHADOW_PASS\n#define MODE_GLOW\n";
   kit::gl::GlslProg prog = loadShader("t.vert", "t.frag", prefix);
-  EXPECT_EQ(stageSource(prog, GL_VERTEX_SHADER), prefix + vertex);
-  EXPECT_EQ(stageSource(prog, GL_FRAGMENT_SHADER), prefix + fragment);
+  EXPECT_EQ(stageSource(prog, GL_VERTEX_SHADER), vertexStage + prefix + vertex);
+  EXPECT_EQ(stageSource(prog, GL_FRAGMENT_SHADER), fragmentStage + prefix + fragment);
 
   kit::gl::GlslProg unprefixed = loadShader("plain.vert", "plain.frag", "");
-  EXPECT_EQ(stageSource(unprefixed, GL_FRAGMENT_SHADER), plain);
+  EXPECT_EQ(stageSource(unprefixed, GL_FRAGMENT_SHADER), fragmentStage + plain);
   // Without the defines the first pair does not compile.
   EXPECT_THROW(loadShader("t.vert", "t.frag"), kit::gl::GlslProgCompileExc);
 }

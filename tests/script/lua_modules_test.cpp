@@ -455,3 +455,23 @@ TEST(LuaModulesTest, DroppedVoxObjectsGiveTheirGridsBack) {
   }
   EXPECT_LT(heapInUse(), start + gridBytes / 4);
 }
+
+// The collector counts a vox object as its few bytes: without the step by its cells, a grid made
+// in every update would pile up (16 MiB a frame here) long before a cycle finalised them.
+TEST(LuaModulesTest, GridsDroppedEveryUpdateStayBoundedAndKeptOnesAreCounted) {
+  const std::size_t gridBytes = 256 * 256 * 256;
+  LuaState script;
+  ASSERT_EQ(script.run("function update() local scratch = vox.new(256, 256, 256) end"), "");
+  for (int frame = 0; frame < 100; ++frame) {
+    ASSERT_EQ(script.run("update()"), "");
+    ASSERT_LE(voxLiveGridBytes(script.state), 4 * gridBytes) << "after frame " << frame;
+  }
+  lua_gc(script.state, LUA_GCCOLLECT, 0);
+  EXPECT_EQ(voxLiveGridBytes(script.state), 0u);
+
+  ASSERT_EQ(script.run("kept = {vox.new(64, 48, 64), vox.new(10, 10, 10)}"), "");
+  EXPECT_EQ(voxLiveGridBytes(script.state), 64u * 48 * 64 + 1000);
+  ASSERT_EQ(script.run("getmetatable(kept[2]).__gc(kept[2]) kept = nil"), "");
+  lua_gc(script.state, LUA_GCCOLLECT, 0);
+  EXPECT_EQ(voxLiveGridBytes(script.state), 0u) << "a grid finalised by hand was counted twice";
+}

@@ -491,6 +491,22 @@ TEST_F(ScriptHostTest, ErrorsWhileReadingGlobalsAreTheReadScriptsFailedCalls) {
   }
 }
 
+void keepGridsEveryUpdate() {
+  Script script("fxHoarder.s", nullptr);
+  for (int frame = 0; frame < 100; ++frame) script.call("update", "");
+}
+
+// Grids that a script keeps are refused past 1 GiB (64 of 16 MiB), after a full collection that
+// frees nothing: the refusal is that script's failed call, giving the grid's size.
+TEST_F(ScriptHostTest, GridsKeptPastTheBoundAreAFailedCall) {
+  write("fxHoarder.s",
+        "kept = {}\nfunction update() kept[#kept + 1] = vox.new(256, 256, 256) end\n");
+  kit::setConsoleStream(nullptr);
+  EXPECT_EXIT(keepGridsEveryUpdate(), ::testing::ExitedWithCode(1),
+              "\nScript error: [^\n]*vox.new: cannot make a 256x256x256 grid of 16 MiB: the "
+              "script's live grids hold 1024 MiB, and 1024 MiB is the most they may\n");
+}
+
 // A memory error skips the message handler; it still ends the process with its message.
 void runOutOfMemory() {
   Script script("fxHog.s", nullptr);

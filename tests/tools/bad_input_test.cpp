@@ -97,6 +97,8 @@ void runCases(const std::vector<Case>& cases) {
 
 TEST(BadInputTest, SetupFailuresShowTheirMessageAndExitOne) {
   const char* brokenMeshTimeline = "local m = mesh:new('brokenMesh')\nfunction draw(t) end\n";
+  const kit::Buffer fragment = testsupport::readFile(QUON_SOURCE_DIR "/assets/quon.frag");
+  const std::string quonFragment(fragment.begin(), fragment.end());
   runCases({
       {"bad JSON",
        {{"fxRoom1.params", "{ \"a\": { \"value\": 1 }, "}},
@@ -130,6 +132,12 @@ TEST(BadInputTest, SetupFailuresShowTheirMessageAndExitOne) {
       {"shader that does not compile",
        {{"postBlur21.frag", "this is not GLSL\n"}},
        {quoted("Error: Sorry, there was some problem creating shaders.  :/"), "FRAGMENT: .+"},
+       1,
+       true},
+      // The driver's shader cache has seen this text compile as a fragment shader.
+      {"fragment shader copied over a vertex shader",
+       {{"quon.vert", quonFragment}},
+       {quoted("Error: Sorry, there was some problem creating shaders.  :/"), "VERTEX: .+"},
        1,
        true},
   });

@@ -17,6 +17,7 @@
 #include "resources/music.h"
 #include "script/script.h"
 #include "tools/quon-frames/allocation_count.h"
+#include "tools/quon-frames/scene_label.h"
 
 namespace {
 
@@ -46,14 +47,10 @@ std::vector<Frame> frames;
 std::vector<std::string> labels;
 std::uint64_t frameScenes = 0;
 
-// The label of a scene: the callback's name, and its code when that is four printable letters.
-int labelIndex(const char* name, std::uint32_t code) {
+// The row of a scene, by its label.
+int labelIndex(const char* name, double code) {
   char label[64];
-  std::snprintf(label, sizeof label, "%s", name);
-  char c[4] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
-  bool letters = code != 0;
-  for (char ch : c) letters = letters && ch > ' ' && ch < 127;
-  if (letters) std::snprintf(label, sizeof label, "%s %.4s", name, c);
+  sceneLabel(name, code, label, sizeof label);
   for (std::size_t i = 0; i < labels.size(); ++i)
     if (labels[i] == label) return int(i);
   if (labels.size() >= kMaxScenes) return kMaxScenes - 1;
@@ -63,9 +60,7 @@ int labelIndex(const char* name, std::uint32_t code) {
 
 // Upvalues: the callback's name and the original function.
 int profiledCallback(lua_State* state) {
-  std::uint32_t code = 0;
-  if (lua_gettop(state) >= 4 && lua_isnumber(state, 4))
-    code = std::uint32_t(std::int64_t(lua_tonumber(state, 4)));
+  const double code = lua_gettop(state) >= 4 && lua_isnumber(state, 4) ? lua_tonumber(state, 4) : 0;
   frameScenes |= std::uint64_t(1) << labelIndex(lua_tostring(state, lua_upvalueindex(1)), code);
   lua_pushvalue(state, lua_upvalueindex(2));
   lua_insert(state, 1);
