@@ -99,4 +99,20 @@ void Texture::unbind(int unit) const {
   glActiveTexture(GL_TEXTURE0);
 }
 
+void checkTextureSize(const std::string& name, int width, int height, GLenum limit) {
+  GLint largest = 0;
+  glGetIntegerv(limit, &largest);
+  if (largest > 0 && (width > largest || height > largest)) {
+    const std::string most = std::to_string(largest);
+    throw AssetLoadExc(name + " is " + std::to_string(width) + "x" + std::to_string(height) +
+                       " pixels, more than the largest texture of " + most + "x" + most);
+  }
+}
+
+Texture loadTexture(const DataSourceRef& source, const TextureFormat& format) {
+  Surface8u image = loadImage(source);
+  checkTextureSize(source->filePathHint(), image.width, image.height);
+  return Texture(image, format);
+}
+
 }  // namespace kit::gl

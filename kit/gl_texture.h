@@ -10,11 +10,12 @@
 //   kit::gl::Texture::Format format;
 //   format.mipmapping = true;
 //   format.minFilter = GL_LINEAR_MIPMAP_LINEAR;
-//   kit::gl::Texture flare(kit::loadImage(loadFromPackage("tex_flare.jpg")), format);
+//   kit::gl::Texture flare = kit::gl::loadTexture(loadFromPackage("tex_flare.jpg"), format);
 //   flare.bind(0);
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "kit/gl.h"
 #include "kit/image.h"
@@ -57,5 +58,14 @@ class Texture {
   struct Object;
   std::shared_ptr<Object> texture_;
 };
+
+// GL leaves a texture larger than the driver's largest (GL_MAX_TEXTURE_SIZE, or `limit`, say
+// GL_MAX_CUBE_MAP_TEXTURE_SIZE) without texels and draws it black, so such an image is refused
+// here with an AssetLoadExc that names `name`, its size and the limit.
+void checkTextureSize(const std::string& name, int width, int height,
+                      GLenum limit = GL_MAX_TEXTURE_SIZE);
+// Decodes an image asset into a texture: ImageIoExc for bytes that do not decode, AssetLoadExc
+// for an image larger than the driver's largest texture.
+Texture loadTexture(const DataSourceRef& source, const TextureFormat& format = TextureFormat());
 
 }  // namespace kit::gl

@@ -26,16 +26,26 @@ Surface8u decodeImage(const Buffer& bytes, const std::string& name) {
   if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX))
     throw ImageIoExc("Cannot decode " + label + ": no image data");
   const int length = static_cast<int>(bytes.size());
+  // Decoded in the file's own channels: stbi_info's probe of every format would put its own
+  // "unknown image type" in place of the decoder's reason (a PNG too large to decode, say).
   int w = 0, h = 0, fileChannels = 0;
-  if (!stbi_info_from_memory(bytes.data(), length, &w, &h, &fileChannels))
-    throw ImageIoExc("Cannot decode " + label + ": " + reason());
+  stbi_uc* data = stbi_load_from_memory(bytes.data(), length, &w, &h, &fileChannels, 0);
+  if (!data) throw ImageIoExc("Cannot decode " + label + ": " + reason());
   // Grey and grey-with-alpha files widen to RGB and RGBA: surfaces have three or four channels.
   const bool alpha = fileChannels == 2 || fileChannels == 4;
-  const int channels = alpha ? 4 : 3;
-  stbi_uc* data = stbi_load_from_memory(bytes.data(), length, &w, &h, &fileChannels, channels);
-  if (!data) throw ImageIoExc("Cannot decode " + label + ": " + reason());
   Surface8u surface(w, h, alpha);
-  std::memcpy(surface.pixels.data(), data, surface.pixels.size());
+  const bool grey = fileChannels < 3;
+  if (grey) {
+    const std::size_t count = std::size_t(w) * h;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::uint8_t* out = &surface.pixels[i * surface.channels()];
+      const stbi_uc* in = data + i * fileChannels;
+      out[0] = out[1] = out[2] = in[0];
+      if (alpha) out[3] = in[1];
+    }
+  } else {
+    std::memcpy(surface.pixels.data(), data, surface.pixels.size());
+  }
   stbi_image_free(data);
   return surface;
 }

@@ -191,7 +191,9 @@ class JsonTreeBuilder {
       readChildren(node, ']', false);
     } else {
       node.type_ = JsonTree::NodeType::Value;
-      node.value_ = valueText(decode(at('"') ? stringToken() : bareToken()));
+      const std::string_view token = at('"') ? stringToken() : bareToken();
+      node.text_ = std::string(token);
+      node.value_ = valueText(decode(token));
     }
   }
 

@@ -39,6 +39,9 @@ class JsonTree {
   // The text of a value node: a number, the string itself, "true", "false", or empty for null
   // and for objects and arrays.
   const std::string& getValue() const { return value_; }
+  // A value node as the document writes it, for messages that quote the file: a number's own
+  // digits (1e39, where getValue() gives 9.9999999999999994e+38), a string with its quotes.
+  const std::string& getText() const { return text_; }
   const std::vector<JsonTree>& getChildren() const { return children_; }
 
   bool hasChild(const std::string& key, Case match = Case::Sensitive) const;
@@ -52,6 +55,7 @@ class JsonTree {
   NodeType type_ = NodeType::Value;
   std::string key_;
   std::string value_;
+  std::string text_;
   std::vector<JsonTree> children_;
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kit/gl_object.h"
+#include "kit/gl_texture.h"
 #include "resources/package.h"
 
 namespace {
@@ -66,6 +67,8 @@ CubeMap* getHdrCubeMap() {
   for (int f = 0; f < 6; ++f) {
     const std::string name = std::string("HDRCube") + kFaces[f] + ".png";
     images[f] = kit::loadImage(loadFromPackage(name));
+    kit::gl::checkTextureSize(name, images[f].width, images[f].height,
+                              GL_MAX_CUBE_MAP_TEXTURE_SIZE);
   }
   const int w = images[0].width, h = images[0].height;
   auto cubeMap = std::make_unique<CubeMap>(w, h, images[0], images[1], images[2], images[3],

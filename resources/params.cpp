@@ -3,6 +3,7 @@
 #include "resources/params.h"
 
 #include <boost/lexical_cast.hpp>
+#include <charconv>
 
 #include "kit/console.h"
 #include "kit/json_tree.h"
@@ -28,6 +29,14 @@ void parameterError(const std::string& sourceName, const std::string& name,
                  << std::endl;
 }
 
+// The whole text is a number, read without the C locale (a toolkit may have made it a comma).
+bool isNumber(const std::string& text) {
+  double number = 0.0;
+  const char* end = text.data() + text.size();
+  auto result = std::from_chars(text.data(), end, number);
+  return result.ec != std::errc::invalid_argument && result.ptr == end;
+}
+
 }  // namespace
 
 void readParameters(const kit::JsonTree& root, const std::string& sourceName,
@@ -47,8 +56,14 @@ void readParameters(const kit::JsonTree& root, const std::string& sourceName,
     try {
       number = boost::lexical_cast<float>(value.getValue());
     } catch (const boost::bad_lexical_cast&) {
-      parameterError(sourceName, member.getKey(),
-                     "the value \"" + value.getValue() + "\", which is no number");
+      // A number past float's range fails the same cast as a word does; it is told apart here
+      // and quoted as the file writes it.
+      if (isNumber(value.getValue()))
+        parameterError(sourceName, member.getKey(),
+                       "the value " + value.getText() + ", which is out of float range");
+      else
+        parameterError(sourceName, member.getKey(),
+                       "the value \"" + value.getValue() + "\", which is no number");
       throw;
     }
     auto param = std::make_unique<ParamFloat>(number);

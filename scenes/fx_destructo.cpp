@@ -14,7 +14,6 @@
 #include "kit/data_source.h"
 #include "kit/file_replace.h"
 #include "kit/gl_texture.h"
-#include "kit/image.h"
 #include "resources/mesh_loader.h"
 #include "resources/package.h"
 #include "resources/params.h"
@@ -47,7 +46,7 @@ kit::gl::Texture loadFlareTexture() {
   format.minFilter = GL_LINEAR_MIPMAP_LINEAR;
   format.wrapS = GL_CLAMP;
   format.wrapT = GL_CLAMP;
-  return kit::gl::Texture(kit::loadImage(loadFromPackage("tex_flare.jpg")), format);
+  return kit::gl::loadTexture(loadFromPackage("tex_flare.jpg"), format);
 }
 
 // Builds the clusters and writes them as "chick.data" into the first asset folder; then the

@@ -6,7 +6,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "geometry/mesh_primitives.h"
-#include "kit/image.h"
 #include "resources/cube_map.h"
 #include "resources/mesh_loader.h"
 #include "resources/package.h"
@@ -29,10 +28,6 @@ const char* const room1MeshNames[kRoom1MeshCount] = {
 namespace {
 
 constexpr float kPi = 3.1415927f;
-
-kit::gl::Texture loadTexture(const char* name, const kit::gl::Texture::Format& format) {
-  return kit::gl::Texture(kit::loadImage(loadFromPackage(name)), format);
-}
 
 void drawSlot(FxRoom1& fx, int slot) {
   if (room1DrawObserver) room1DrawObserver(slot);
@@ -100,14 +95,15 @@ FxRoom1::FxRoom1() {
   lightsShader = loadShader("roomLights.vert", "roomLights.frag", "");
   logoShader = loadShader("quon.vert", "quon.frag", "");
   envMap = getHdrCubeMap();
-  aoTexture = loadTexture("roomAo.png", kit::gl::Texture::Format());
+  aoTexture = kit::gl::loadTexture(loadFromPackage("roomAo.png"), kit::gl::Texture::Format());
   kit::gl::Texture::Format flareFormat;
   flareFormat.mipmapping = true;
   flareFormat.minFilter = GL_LINEAR_MIPMAP_LINEAR;
   flareFormat.magFilter = GL_LINEAR;
   flareFormat.wrapS = flareFormat.wrapT = GL_CLAMP;
-  particleField = std::make_unique<ParticleField>(0, loadTexture("tex_flare.jpg", flareFormat),
-                                                  "#define MODE_GLOW\n");
+  particleField = std::make_unique<ParticleField>(
+      0, kit::gl::loadTexture(loadFromPackage("tex_flare.jpg"), flareFormat),
+      "#define MODE_GLOW\n");
   buildLogoMesh();
 }
 

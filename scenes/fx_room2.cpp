@@ -8,7 +8,6 @@
 
 #include "geometry/mesh_primitives.h"
 #include "kit/app/window.h"
-#include "kit/image.h"
 #include "kit/rand.h"
 #include "kit/saturate.h"
 #include "post/post_process.h"
@@ -195,7 +194,7 @@ void loadRoom2() {
   scene.snakeShader = loadShader("wavesnake.vert", "wavesnake.frag", "");
   scene.snakeShadowShader = loadShader("wavesnake.vert", "wavesnake.frag", "#define SHADOW_PASS\n");
   scene.envMap = getHdrCubeMap();
-  scene.aoTexture = kit::gl::Texture(kit::loadImage(loadFromPackage("Room2Ao.png")));
+  scene.aoTexture = kit::gl::loadTexture(loadFromPackage("Room2Ao.png"));
   scene.snakeMesh = kit::gl::VboMesh(makeCylinder(glm::ivec2(24, 1024)));
   scene.waveform.setupWaveform();
 }

@@ -11,7 +11,6 @@
 #include "kit/gl_glsl_prog.h"
 #include "kit/gl_texture.h"
 #include "kit/gl_vbo_mesh.h"
-#include "kit/image.h"
 #include "kit/saturate.h"
 #include "resources/mesh_loader.h"
 #include "resources/package.h"
@@ -68,8 +67,8 @@ void setupSplotches() {
   splotchParams = new ParamSet("fxSplotches.params");
   splotchScript = new Script("fxSplotches.s", splotchParams);
   // Dark blots multiplied over the zoom, like dust on the lens.
-  splotchField = new ParticleField(
-      1, kit::gl::Texture(kit::loadImage(loadFromPackage("tex_particle.jpg"))), "");
+  splotchField =
+      new ParticleField(1, kit::gl::loadTexture(loadFromPackage("tex_particle.jpg")), "");
   kit::gl::Texture::Format format;
   format.mipmapping = true;
   format.minFilter = GL_LINEAR_MIPMAP_LINEAR;
@@ -77,8 +76,7 @@ void setupSplotches() {
   format.wrapS = GL_CLAMP;
   format.wrapT = GL_CLAMP;
   for (int i = 0; i < kSplotchTextureCount; ++i)
-    splotchTextures[i] =
-        kit::gl::Texture(kit::loadImage(loadFromPackage(splotchTextureName(i))), format);
+    splotchTextures[i] = kit::gl::loadTexture(loadFromPackage(splotchTextureName(i)), format);
   splotchShader = loadShader("splotch.vert", "splotch.frag");
   splotchPlane = kit::gl::VboMesh(makePlaneGrid(glm::ivec2(1, 1)));
 }

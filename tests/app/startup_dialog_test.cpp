@@ -155,4 +155,29 @@ TEST(StartupDialogTest, WithoutADisplayTheProgramQuitsWithALine) {
       << output;
 }
 
+// quon takes no arguments: --help answers without a display, anything else is refused.
+TEST(StartupDialogTest, HelpPrintsTheUsageAndOtherArgumentsAreRefused) {
+  struct Case {
+    const char* arguments;
+    int status;
+    const char* line;  // the first line printed
+  };
+  const Case cases[] = {
+      {"--help", 0, "usage: quon"},
+      {"--frobnicate", 2, "quon: unknown argument \"--frobnicate\" (want none, or --help alone)"},
+      {"--help extra", 2, "quon: unknown argument \"extra\" (want none, or --help alone)"},
+  };
+  for (const Case& c : cases) {
+    int status = -1;
+    const std::string output = testsupport::runCommand(
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+            testsupport::shellQuoted(QUON_BINARY_DIR "/quon") + " " + c.arguments + " 2>&1",
+        &status);
+    EXPECT_EQ(status, c.status) << c.arguments << ": " << output;
+    EXPECT_EQ(output.rfind(std::string(c.line) + "\n", 0), 0u) << c.arguments << ": " << output;
+    EXPECT_NE(output.find("Keys: Esc or q quit"), std::string::npos) << output;
+    EXPECT_NE(output.find("README.md"), std::string::npos) << output;
+  }
+}
+
 }  // namespace

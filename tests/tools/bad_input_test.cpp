@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/image.h"
 #include "kit/storage/storage.h"
 #include "tests/support/temp_dir.h"
 
@@ -70,6 +71,21 @@ std::string quoted(const std::string& text) {
   return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
 }
 
+// A valid PNG of width x height black pixels; with `declared`, a 1 x 1 one whose header claims
+// that size instead (the decoder meets the claim before any pixel).
+std::string pngBytes(int width, int height, bool declared = false) {
+  testsupport::TempDir folder{"bad-input-png"};
+  kit::writePng(folder / "image.png",
+                kit::Surface8u(declared ? 1 : width, declared ? 1 : height, false));
+  const kit::Buffer bytes = testsupport::readFile(folder / "image.png");
+  std::string png(bytes.begin(), bytes.end());
+  for (int i = 0; declared && i < 4; ++i) {
+    png[16 + i] = static_cast<char>(width >> (24 - 8 * i));
+    png[20 + i] = static_cast<char>(height >> (24 - 8 * i));
+  }
+  return png;
+}
+
 const std::string kLoading = quoted("Error: Sorry, there was some problem loading the demo.  :/");
 
 struct Case {
@@ -120,6 +136,22 @@ TEST(BadInputTest, SetupFailuresShowTheirMessageAndExitOne) {
        {quoted("Parameter error: fxRoom1.params gives \"a\" the value \"abc\", which is no "
                "number"),
         kLoading, "Loading error: bad lexical cast: .+"},
+       1},
+      {"parameter past float range",
+       {{"fxRoom1.params", R"({ "occlusion": { "value": 1e39 } })"}},
+       {quoted("Parameter error: fxRoom1.params gives \"occlusion\" the value 1e39, which is out "
+               "of float range"),
+        kLoading, "Loading error: bad lexical cast: .+"},
+       1},
+      // GL would take it without texels, and room 2 would draw dark.
+      {"image larger than the largest texture",
+       {{"Room2Ao.png", pngBytes(40000, 1)}},
+       {kLoading, R"(Loading error: Room2Ao\.png is 40000x1 pixels, more than the largest )"
+                  R"(texture of ([0-9]+)x\1)"},
+       1},
+      {"image too large to decode",
+       {{"Room2Ao.png", pngBytes(20000, 20000, true)}},
+       {kLoading, quoted("Loading error: Cannot decode Room2Ao.png: too large")},
        1},
       {"missing asset",
        {{"demo.s", "local m = mesh:new('noSuchMesh')\nfunction draw(t) end\n"}},

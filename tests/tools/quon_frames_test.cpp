@@ -116,6 +116,8 @@ TEST(QuonFramesTest, BadArgumentsAreNamedAndGiveUsageStatus) {
       {"--out", "--out needs a value"},
       {"--profile 0", "\"0\""},
       {"--profile fast", "\"fast\""},
+      {"--times 5 --times 6", "repeated option \"--times\""},
+      {"--no-aa --size 96x54 --no-aa", "repeated option \"--no-aa\""},
       // Every time must give a file of its own, or the run is refused before it renders.
       {"--times 5,300", "time 300 in --times \"5,300\" is past the show's end"},
       {"--times 258.56", "time 258.56 "},
@@ -201,6 +203,8 @@ TEST(QuonFramesTest, HelpPrintsTheUsage) {
       testsupport::runCommand("'" QUON_BINARY_DIR "/quon-frames' --help 2>&1", &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(text.rfind("usage: quon-frames [--size WxH]", 0), 0u) << text;
+  EXPECT_NE(text.find("the state the frames before it in the run leave"), std::string::npos)
+      << text;
 }
 
 // A folder that cannot be made is named in full with the system's reason.

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -51,6 +52,16 @@ struct Options {
 const char* const kUsage =
     "usage: quon-frames [--size WxH] [--no-aa] [--times t1,t2,...] [--out DIR] "
     "[--profile [FPS]]\n";
+
+// The frames of one run are one show that seeks from time to time: the cushion's physics
+// catches up at most four steps a frame and the box swarm keeps its grid, so a frame shows the
+// state that the frames before it in the run leave.
+const char* const kHelp =
+    "Renders the show at each time to DIR/frame-T.png (defaults: 960x540, antialias on, time 0,\n"
+    "DIR frames), or with --profile plays it at FPS frames per second of show time and prints\n"
+    "a table of frame times. The times of one run are drawn in order, as one show with seeks:\n"
+    "each frame shows the state the frames before it in the run leave, so frame 80 rendered\n"
+    "alone can differ from frame 80 rendered after 66, 67, ..., 79.\n";
 
 bool parseSize(const std::string& text, int* width, int* height) {
   char x = 0;
@@ -106,10 +117,16 @@ bool parseTimes(const std::string& text, std::vector<double>* times, std::string
   return !times->empty();
 }
 
-// Fills `options`; on a bad argument gives false with `problem` naming it.
+// Fills `options`; on a bad argument gives false with `problem` naming it. An option given twice
+// is refused rather than the last one silently kept.
 bool parseArguments(int argc, char** argv, Options* options, std::string* problem) {
+  std::set<std::string> given;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg.rfind("--", 0) == 0 && !given.insert(arg).second) {
+      *problem = "repeated option \"" + arg + "\" (want each option once)";
+      return false;
+    }
     bool takesValue = arg == "--size" || arg == "--times" || arg == "--out";
     if (takesValue && i + 1 >= argc) {
       *problem = arg + " needs a value";
@@ -167,7 +184,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.help) {
-    std::cout << kUsage;
+    std::cout << kUsage << kHelp;
     return 0;
   }
   // Pictures, not sound: the dummy driver decodes and analyses the music on every machine, with
