@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <lua.hpp>
 #include <ostream>
+#include <stdexcept>
 #include <utility>
 
 #include "kit/console.h"
@@ -167,6 +168,14 @@ int readFloat3Global(lua_State* state) {
   return 3;
 }
 
+// The writer of a script's globals: sets the named global to argument 2, through any
+// __newindex that the script has put on its globals.
+int writeGlobal(lua_State* state) {
+  lua_settop(state, 2);
+  lua_setglobal(state, globalName(state));
+  return 0;
+}
+
 // Sets fields x, y and z of the named global to arguments 2 to 4; anything but a table is an
 // error.
 int setVectorFields(lua_State* state) {
@@ -237,12 +246,16 @@ Script::Script(const std::string& scriptName, ParamSet* params) : state(nullptr)
     // The shared chunk runs under this script's name, so its errors point at the script using it.
     loadAndRun(state, "fxCommon.s", name, "Common script error: ");
     lua_pushlightuserdata(state, params);
-    lua_setglobal(state, "_params_");
+    setScriptGlobal(state, "_params_");
     loadAndRun(state, name, name, "Script " + name + " error: ");
   } catch (...) {
-    // A missing asset leaves the constructor; the half-built state must not outlive it.
+    // A missing asset leaves the constructor; the half-built state must not outlive it. A Lua
+    // error that escaped the host's calls carries no C++ exception: it leaves as this script's.
+    std::exception_ptr failure = std::current_exception();
+    const std::string message = lua_gettop(state) > 0 ? errorText(state) : "(no message)";
     lua_close(state);
-    throw;
+    if (failure) std::rethrow_exception(failure);
+    throw std::runtime_error("Script " + name + " error: " + message);
   }
   scripts.push_back(this);
 }
@@ -308,6 +321,18 @@ glm::vec3 scriptGlobalFloat3(const Script& script, const char* name) {
   const glm::vec3 value(lua_tonumber(state, -3), lua_tonumber(state, -2), lua_tonumber(state, -1));
   lua_pop(state, 3);
   return value;
+}
+
+void setScriptGlobal(lua_State* state, const char* name) {
+  pushReader(state, writeGlobal, name);
+  lua_pushvalue(state, -3);
+  callOrDie(state, 2, 0);
+  lua_pop(state, 1);
+}
+
+void setGlobalNumber(Script& script, const char* name, double value) {
+  lua_pushnumber(script.state, value);
+  setScriptGlobal(script.state, name);
 }
 
 void setGlobalVec3(Script& script, const char* name, const glm::vec3& value) {

@@ -105,6 +105,13 @@ int scriptPanic(lua_State* state);
 double scriptGlobalNumber(const Script& script, const char* name);
 glm::vec3 scriptGlobalFloat3(const Script& script, const char* name);
 
+// Pops the value on top of the state's stack into its global `name`. Written inside a call on
+// that state, as the globals are read, so an error raised while writing (a strict mode's
+// __newindex) is that script's failed call, and a __newindex that does not return is stopped.
+void setScriptGlobal(lua_State* state, const char* name);
+// The global `name` := a number, written as setScriptGlobal writes.
+void setGlobalNumber(Script& script, const char* name, double value);
+
 // Sets the x, y and z fields of the table held in the global `name` of the script's state
 // (fxDestructo hands its model bounds to its script this way). Anything but a table there ends
 // the process like a failed call.
