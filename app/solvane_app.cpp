@@ -67,6 +67,13 @@ void registerTimelineGlobals(lua_State* state) {
 }  // namespace
 
 void reportSetupFailure(std::exception_ptr failure) {
+  // A Lua error that escaped every script call reaches setup's catch-all without a C++
+  // exception, and there is nothing to rethrow.
+  if (!failure) {
+    kit::showMessageBox("Sorry, there was some problem loading the demo.  :/", "Error");
+    kit::console() << "Loading error: a script failed outside any call" << std::endl;
+    return;
+  }
   try {
     std::rethrow_exception(failure);
   } catch (const kit::gl::GlslProgCompileExc& e) {

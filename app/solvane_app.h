@@ -12,7 +12,8 @@ class Script;
 
 // Shows the message box and writes the log line for a failure caught in setup's loading steps:
 // the shaders' message and the compiler's text for a shader that does not compile, the loading
-// message and "Loading error: " with the failure's text for anything else.
+// message and "Loading error: " with the failure's text for anything else, a null `failure`
+// (a Lua error without a C++ exception) included.
 void reportSetupFailure(std::exception_ptr failure);
 
 class SolvaneApp : public kit::app::App {

@@ -2,7 +2,6 @@
 // sphere, zipper ball and flares. Relies on the effect protocol and the set-up's objects.
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
-#include <lua.hpp>
 
 #include "geometry/mesh_primitives.h"
 #include "kit/gl.h"
@@ -200,8 +199,7 @@ void renderDebugSphere() {
 void setModelGlobals() {
   setGlobalVec3(*destructoScript, "modelCenter", (chickBounds.min + chickBounds.max) * 0.5f);
   setGlobalVec3(*destructoScript, "modelDims", chickBounds.max - chickBounds.min);
-  lua_pushnumber(destructoScript->state, chickSphere.radius);
-  lua_setglobal(destructoScript->state, "modelRadius");
+  setGlobalNumber(*destructoScript, "modelRadius", chickSphere.radius);
 }
 
 void readDestructValues() {

@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <lua.hpp>
 #include <ostream>
+#include <stdexcept>
 #include <utility>
 
 #include "kit/console.h"
 #include "post/post_setters.h"
 #include "resources/package.h"
+#include "script/chunk_name.h"
 #include "script/lua_class.h"
 #include "script/lua_float3.h"
 #include "script/lua_modules.h"
@@ -30,14 +32,12 @@ std::string errorText(lua_State* state) {
   return std::string("(error object is a ") + luaL_typename(state, -1) + " value)";
 }
 
-// Loads the asset as a chunk under the script's name and runs it protected. A chunk that does not
-// load is not run; one that fails while running keeps what it defined before the error.
-void loadAndRun(lua_State* state, const std::string& asset, const std::string& chunkName,
-                const std::string& errorPrefix) {
+// Loads the asset as a chunk named after it and runs it protected. A chunk that does not load is
+// not run; one that fails while running keeps what it defined before the error.
+void loadAndRun(lua_State* state, const std::string& asset, const std::string& errorPrefix) {
   kit::DataSourceRef source = loadFromPackage(asset);
-  const kit::Buffer& bytes = source->buffer();
-  int status = luaL_loadbuffer(state, reinterpret_cast<const char*>(bytes.data()), bytes.size(),
-                               chunkName.c_str());
+  const std::string chunk = namedChunk(source->buffer(), asset);
+  int status = luaL_loadbuffer(state, chunk.data(), chunk.size(), ("=" + asset).c_str());
   pendingHostException() = nullptr;
   ScriptCallScope scope;
   if (status == 0) status = lua_pcall(state, 0, LUA_MULTRET, 0);
@@ -58,15 +58,49 @@ void loadAndRun(lua_State* state, const std::string& asset, const std::string& c
   lua_settop(state, 0);
 }
 
-// Logs a failed call the way the panic handler does, from the stack level given up.
+// A stack overflow leaves some twenty thousand levels: the innermost and the outermost ten say
+// where it recursed and where it was called from.
+constexpr int kStackEndLines = 10;
+
+void logStackLevel(std::ostream& log, lua_State* state, int level) {
+  lua_Debug frame;
+  if (!lua_getstack(state, level, &frame)) return;
+  lua_getinfo(state, "Sln", &frame);
+  log << frame.short_src << "(" << frame.currentline << "): " << (frame.name ? frame.name : "?")
+      << '\n';
+}
+
+// The number of stack levels from `firstLevel` on. lua_getstack walks down from the innermost
+// level, so the end is found by doubling and halving rather than level by level.
+int stackDepth(lua_State* state, int firstLevel) {
+  lua_Debug frame;
+  if (!lua_getstack(state, firstLevel, &frame)) return 0;
+  int present = firstLevel, step = 1;
+  while (lua_getstack(state, present + step, &frame)) {
+    present += step;
+    step *= 2;
+  }
+  int absent = present + step;
+  while (absent - present > 1) {
+    const int middle = present + (absent - present) / 2;
+    (lua_getstack(state, middle, &frame) ? present : absent) = middle;
+  }
+  return present - firstLevel + 1;
+}
+
+// Logs a failed call the way the panic handler does, from the stack level given up: the message
+// and one line per level, a deep stack's middle left out.
 void logScriptError(lua_State* state, int firstLevel) {
   std::ostream& log = kit::console();
   log << "Script error: " << errorText(state) << '\n';
-  lua_Debug frame;
-  for (int level = firstLevel; lua_getstack(state, level, &frame); ++level) {
-    lua_getinfo(state, "Sln", &frame);
-    log << frame.short_src << "(" << frame.currentline << "): " << (frame.name ? frame.name : "?")
-        << '\n';
+  const int depth = stackDepth(state, firstLevel);
+  const bool cut = depth > 2 * kStackEndLines;
+  for (int i = 0; i < depth; ++i) {
+    if (cut && i == kStackEndLines) {
+      log << "(" << depth - 2 * kStackEndLines << " stack levels left out)\n";
+      i = depth - kStackEndLines;
+    }
+    logStackLevel(log, state, firstLevel + i);
   }
   log.flush();
 }
@@ -167,6 +201,14 @@ int readFloat3Global(lua_State* state) {
   return 3;
 }
 
+// The writer of a script's globals: sets the named global to argument 2, through any
+// __newindex that the script has put on its globals.
+int writeGlobal(lua_State* state) {
+  lua_settop(state, 2);
+  lua_setglobal(state, globalName(state));
+  return 0;
+}
+
 // Sets fields x, y and z of the named global to arguments 2 to 4; anything but a table is an
 // error.
 int setVectorFields(lua_State* state) {
@@ -234,15 +276,20 @@ Script::Script(const std::string& scriptName, ParamSet* params) : state(nullptr)
     setHostFunction(state, "postColor", postColor);
     setHostFunction(state, "postFlares", postFlares);
 
-    // The shared chunk runs under this script's name, so its errors point at the script using it.
-    loadAndRun(state, "fxCommon.s", name, "Common script error: ");
+    // The shared chunk keeps its own name: its errors point at its lines, and the stack lines
+    // of a call show which script's code called it.
+    loadAndRun(state, "fxCommon.s", "Common script error: ");
     lua_pushlightuserdata(state, params);
-    lua_setglobal(state, "_params_");
-    loadAndRun(state, name, name, "Script " + name + " error: ");
+    setScriptGlobal(state, "_params_");
+    loadAndRun(state, name, "Script " + name + " error: ");
   } catch (...) {
-    // A missing asset leaves the constructor; the half-built state must not outlive it.
+    // A missing asset leaves the constructor; the half-built state must not outlive it. A Lua
+    // error that escaped the host's calls carries no C++ exception: it leaves as this script's.
+    std::exception_ptr failure = std::current_exception();
+    const std::string message = lua_gettop(state) > 0 ? errorText(state) : "(no message)";
     lua_close(state);
-    throw;
+    if (failure) std::rethrow_exception(failure);
+    throw std::runtime_error("Script " + name + " error: " + message);
   }
   scripts.push_back(this);
 }
@@ -308,6 +355,18 @@ glm::vec3 scriptGlobalFloat3(const Script& script, const char* name) {
   const glm::vec3 value(lua_tonumber(state, -3), lua_tonumber(state, -2), lua_tonumber(state, -1));
   lua_pop(state, 3);
   return value;
+}
+
+void setScriptGlobal(lua_State* state, const char* name) {
+  pushReader(state, writeGlobal, name);
+  lua_pushvalue(state, -3);
+  callOrDie(state, 2, 0);
+  lua_pop(state, 1);
+}
+
+void setGlobalNumber(Script& script, const char* name, double value) {
+  lua_pushnumber(script.state, value);
+  setScriptGlobal(script.state, name);
 }
 
 void setGlobalVec3(Script& script, const char* name, const glm::vec3& value) {

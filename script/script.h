@@ -9,12 +9,13 @@
 // runs are logged and the script goes on without what it had not defined yet. An exception that
 // a host function throws (a missing mesh in mesh:new, a failing draw callback) and that ends a
 // chunk or a called function reaches the host's caller as that exception. Any other error in a
-// called function or while a global is read (a Lua error, a memory error, calling one that is not
-// defined) is logged as "Script error: ", the message and one line per stack level, and ends the
-// process at once with exit status 1, whatever C++ handlers lie between the call and main. A
-// script that the application's quit request stops (script/script_watch.h) ends its chunk or call
-// with kit::app::Interrupted instead. A format letter outside the set, or one whose argument is
-// missing or of another kind, throws the plain text (const char*) "Invalid format specified"
+// called function or while a global is read or written (a Lua error, a memory error, calling one
+// that is not defined) is logged as "Script error: ", the message and one line per stack level
+// (a deep stack's middle left out), and ends the process at once with exit status 1, whatever
+// C++ handlers lie between the call and main. Messages and stack lines name the script's file.
+// A script that the application's quit request stops (script/script_watch.h) ends its chunk or
+// call with kit::app::Interrupted instead. A format letter outside the set, or one whose argument
+// is missing or of another kind, throws the plain text (const char*) "Invalid format specified"
 // before anything is called.
 #pragma once
 
@@ -104,6 +105,13 @@ int scriptPanic(lua_State* state);
 // raised while reading (a metamethod on the globals) is that script's failed call.
 double scriptGlobalNumber(const Script& script, const char* name);
 glm::vec3 scriptGlobalFloat3(const Script& script, const char* name);
+
+// Pops the value on top of the state's stack into its global `name`. Written inside a call on
+// that state, as the globals are read, so an error raised while writing (a strict mode's
+// __newindex) is that script's failed call, and a __newindex that does not return is stopped.
+void setScriptGlobal(lua_State* state, const char* name);
+// The global `name` := a number, written as setScriptGlobal writes.
+void setGlobalNumber(Script& script, const char* name, double value);
 
 // Sets the x, y and z fields of the table held in the global `name` of the script's state
 // (fxDestructo hands its model bounds to its script this way). Anything but a table there ends

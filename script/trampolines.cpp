@@ -4,6 +4,8 @@
 
 #include <lua.hpp>
 
+#include "script/script.h"
+
 namespace {
 
 template <typename Function>
@@ -23,7 +25,7 @@ template <typename Function>
 void setClosure(lua_State* state, const char* name, lua_CFunction trampoline, Function function) {
   lua_pushlightuserdata(state, reinterpret_cast<void*>(function));
   lua_pushcclosure(state, trampoline, 1);
-  lua_setglobal(state, name);
+  setScriptGlobal(state, name);
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ int trampolineI(lua_State* state);     // void(int)
 int trampolineFFII(lua_State* state);  // void(float, float, int, int)
 int trampolineFFF(lua_State* state);   // void(float, float, float)
 
-// Sets the global `name` to a closure of the trampoline matching the host function's type.
+// Sets the global `name` to a closure of the trampoline matching the host function's type,
+// written as setScriptGlobal (script/script.h) writes a script's globals.
 void setHostFunction(lua_State* state, const char* name, void (*function)());
 void setHostFunction(lua_State* state, const char* name, void (*function)(float));
 void setHostFunction(lua_State* state, const char* name, void (*function)(int));

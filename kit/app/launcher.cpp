@@ -192,7 +192,11 @@ int launch(std::unique_ptr<App> app, const LaunchOptions& options) {
   } catch (const std::exception& e) {
     console() << "Application error: " << e.what() << std::endl;
   } catch (...) {
-    console() << "Application error: unknown exception" << std::endl;
+    // A Lua error that escaped every script call is no C++ exception.
+    if (std::current_exception())
+      console() << "Application error: unknown exception" << std::endl;
+    else
+      console() << "Application error: a script failed outside any call" << std::endl;
   }
   runningLoop = nullptr;
   // The application may still release GL objects in its destructor, so the context outlives it.

@@ -163,13 +163,16 @@ TEST_F(SolvaneAppRunTest, MissingTimelineShowsTheLoadingMessageAndDrawsNoFrame) 
       << log.str();
 }
 
-// Every kind of setup failure shows its message and logs its text, plain-text throws included.
+// Every kind of setup failure shows its message and logs its text, plain-text throws and no
+// exception at all included.
 TEST(SolvaneAppSetupFailureTest, EveryFailureIsShownAndLoggedWithItsText) {
   const std::pair<std::exception_ptr, const char*> cases[] = {
       {std::make_exception_ptr("Duplicate parameter"), "Loading error: Duplicate parameter\n"},
       {std::make_exception_ptr(kit::AssetLoadExc("Asset not found: fxRoom1.params")),
        "Loading error: Asset not found: fxRoom1.params\n"},
       {std::make_exception_ptr(42), "Loading error: unknown failure\n"},
+      // A Lua error that escaped every call reaches setup's catch-all with no exception.
+      {std::exception_ptr(), "Loading error: a script failed outside any call\n"},
   };
   for (const auto& [failure, line] : cases) {
     std::ostringstream log;

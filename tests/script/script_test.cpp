@@ -433,20 +433,21 @@ TEST_F(ScriptHostTest, FailedCallsEndTheProcessWithTheStack) {
   EXPECT_EXIT(callMissingUpdate(), ::testing::ExitedWithCode(1),
               "\nScript error: attempt to call a nil value\n$");
   EXPECT_EXIT(callFailingUpdate(), ::testing::ExitedWithCode(1),
-              "\nScript error: \\[string \"[^\"]*\"\\]:1: boom\n"
+              "\nScript error: fxFailing\\.s:1: boom\n"
               "\\[C\\]\\(-1\\): error\n"
-              "\\[string \"[^\"]*\"\\]\\(1\\): inner\n"
-              "\\[string \"[^\"]*\"\\]\\(2\\): \\?\n$");
+              "fxFailing\\.s\\(1\\): inner\n"
+              "fxFailing\\.s\\(2\\): \\?\n$");
   EXPECT_EXIT(callWithoutFloat3(), ::testing::ExitedWithCode(1),
               "\nScript error: attempt to call a nil value\n");
   EXPECT_EXIT(setVectorOnNil(), ::testing::ExitedWithCode(1), "\nScript error: attempt to index");
 }
 
-// An effect's globals under a strict mode: reading an undeclared one, or a field that a table
-// does not have, raises an error.
+// An effect's globals under a strict mode: reading or writing an undeclared one, or reading a
+// field that a table does not have, raises an error.
 const char* const kStrict = R"(
 eye = setmetatable({}, {__index = function(t, k) error("no field " .. k, 2) end})
-setmetatable(_G, {__index = function(t, k) error("undeclared global '" .. k .. "'", 2) end})
+setmetatable(_G, {__index = function(t, k) error("undeclared global '" .. k .. "'", 2) end,
+                  __newindex = function(t, k) error("undeclared global '" .. k .. "'", 2) end})
 )";
 
 Script* strictEffect = nullptr;
@@ -466,9 +467,9 @@ void drawReadingStrictly(void (*read)(Script&)) {
   timeline.call("draw", "");
 }
 
-// Every read of a script's globals is that script's own: its error is logged with its message
-// and stack and ends the process, wherever the read was made from.
-TEST_F(ScriptHostTest, ErrorsWhileReadingGlobalsAreTheReadScriptsFailedCalls) {
+// Every read or write of a script's globals is that script's own: its error is logged with its
+// message and stack and ends the process, wherever the host made it from.
+TEST_F(ScriptHostTest, ErrorsWhileReadingOrWritingGlobalsAreThatScriptsFailedCalls) {
   write("fxTimeline.s", "function draw() swallowed = pcall(drawStrict, 1, 2, 3, 1650553459) end\n");
   write("fxStrict.s", kStrict);
   struct Case {
@@ -482,6 +483,10 @@ TEST_F(ScriptHostTest, ErrorsWhileReadingGlobalsAreTheReadScriptsFailedCalls) {
       {[](Script& s) { s.call("update", "ffii", 1.0, 2.0, 3, 4); }, "undeclared global 'update'"},
       {[](Script& s) { setGlobalVec3(s, "modelDims", glm::vec3(1)); },
        "undeclared global 'modelDims'"},
+      {[](Script& s) { setGlobalNumber(s, "modelRadius", 1.0); },
+       "undeclared global 'modelRadius'"},
+      {[](Script& s) { setHostFunction(s.state, "drawLate", drawStrict); },
+       "undeclared global 'drawLate'"},
   };
   kit::setConsoleStream(nullptr);
   for (const Case& c : cases) {

@@ -88,6 +88,35 @@ std::string pngBytes(int width, int height, bool declared = false) {
 
 const std::string kLoading = quoted("Error: Sorry, there was some problem loading the demo.  :/");
 
+// The repository's script `asset` with `edit` applied: `line` appended, or put after the first
+// line that starts with `after`.
+std::string editedScript(const std::string& asset, const std::string& line,
+                         const std::string& after = "") {
+  const kit::Buffer bytes = testsupport::readFile(QUON_SOURCE_DIR "/assets/" + asset);
+  std::string text(bytes.begin(), bytes.end());
+  if (after.empty()) return text + "\n" + line + "\n";
+  const std::size_t at = text.find("\n" + after);
+  const std::size_t end = at == std::string::npos ? at : text.find('\n', at + 1);
+  EXPECT_NE(end, std::string::npos) << asset << " has no line starting with " << after;
+  return end == std::string::npos ? text : text.insert(end + 1, line + "\n");
+}
+
+// A common strict mode: writing a global that the script has not declared is an error.
+const char* const kStrictWrites =
+    "setmetatable(_G, {__newindex = function(t, k) error(\"undeclared global \" .. tostring(k), "
+    "2) end})";
+
+// The stack lines of a recursion in `script` that overflows: the innermost and outermost ten
+// levels around a line with how many were left out.
+std::vector<std::string> overflowLines(const std::string& script) {
+  std::vector<std::string> lines{"Script error: stack overflow"};
+  const std::string level = quoted(script) + "\\([0-9]+\\): (f|\\?)";
+  for (int i = 0; i < 10; ++i) lines.push_back(level);
+  lines.push_back("\\([0-9]+ stack levels left out\\)");
+  for (int i = 0; i < 10; ++i) lines.push_back(level);
+  return lines;
+}
+
 struct Case {
   const char* what;
   std::map<std::string, std::string> files;
@@ -175,6 +204,7 @@ TEST(BadInputTest, SetupFailuresShowTheirMessageAndExitOne) {
   });
 }
 
+// Each message names the script it comes from, the host's writes of globals included.
 TEST(BadInputTest, ScriptFailuresAreLoggedAndAFailedCallEndsTheShow) {
   runCases({
       // A script that does not compile has no definitions, so the first call finds none.
@@ -185,16 +215,42 @@ TEST(BadInputTest, ScriptFailuresAreLoggedAndAFailedCallEndsTheShow) {
        1},
       {"error in the top-level code",
        {{"demo.s", "function draw(t) end\nerror('boom')\n"}},
-       {quoted("Script demo.s error: [string \"\"]:2: boom")},
+       {quoted("Script demo.s error: demo.s:2: boom")},
        0},
       {"error in a called function",
        {{"demo.s", "function draw(t)\n  local x = nil\n  x.y = 1\nend\n"}},
-       {quoted("Script error: [string \"\"]:3: attempt to index local 'x' (a nil value)"),
-        quoted("[string \"\"](3): ?")},
+       {quoted("Script error: demo.s:3: attempt to index local 'x' (a nil value)"),
+        quoted("demo.s(3): ?")},
        1},
       {"host failure inside a call",
        {{"demo.s", "function draw(t) m = mesh:new('noSuchMesh') end\n"}},
        {"Application error: Asset not found: noSuchMesh\\.obj"},
+       1},
+      {"stack overflow in an effect's update",
+       {{"fxSplotches.s", editedScript("fxSplotches.s",
+                                       "local function f(n) return 1 + f(n + 1) "
+                                       "end f(1)",
+                                       "function update(")}},
+       overflowLines("fxSplotches.s"),
+       1},
+      // The host's writes of the timeline's callbacks and of "_params_" in every script.
+      {"strict mode in the timeline",
+       {{"demo.s", editedScript("demo.s", kStrictWrites)}},
+       {"Script error: undeclared global drawRoom1", quoted("[C](-1): error"),
+        "demo\\.s\\([0-9]+\\): \\?", quoted("[C](-1): ?")},
+       1},
+      {"strict mode in the common script",
+       {{"fxCommon.s", editedScript("fxCommon.s", kStrictWrites)}},
+       {"Script error: undeclared global _params_", quoted("[C](-1): error"),
+        "fxCommon\\.s\\([0-9]+\\): \\?", quoted("[C](-1): ?")},
+       1},
+      // fxDestructo's model globals before its update, drawn at once by a timeline of its own.
+      {"strict mode in fxDestructo without modelRadius",
+       {{"demo.s", "function draw(t) drawChick(t, 0, 0, 0) end\n"},
+        {"fxDestructo.s",
+         editedScript("fxDestructo.s", std::string("modelRadius = nil\n") + kStrictWrites)}},
+       {"Script error: undeclared global modelRadius", quoted("[C](-1): error"),
+        "fxDestructo\\.s\\([0-9]+\\): \\?", quoted("[C](-1): ?")},
        1},
   });
 }
@@ -279,7 +335,7 @@ TEST(BadInputTest, ReadOnlyPackageServesEditsWithoutStoringThem) {
   EXPECT_EQ(run.status, 0) << run.text;
   expectLines(run, {"Package updating demo\\.s\\([0-9]+ vs [0-9]+\\)",
                     quoted("Package error: demo.s is not stored: the package is read-only"),
-                    R"(Script demo\.s error: \[string ""\]:[0-9]+: edited)"});
+                    R"(Script demo\.s error: demo\.s:[0-9]+: edited)"});
   EXPECT_EQ(testsupport::readFile(package), before);
 }
 

@@ -85,10 +85,14 @@ TEST(StopTest, SignalsEndLoopingScriptsAndCutShortRunsAndTheNextRunFindsThePacka
     const char* demo;
     int signal;
   };
-  // A loop in the top level, before any effect is loaded; then one in draw, once every effect
-  // has filled the package, that a pcall around it would keep going.
+  // A loop in the top level, before any effect is loaded; one in a __newindex that the host's
+  // write of the timeline's callbacks runs; then one in draw, once every effect has filled the
+  // package, that a pcall around it would keep going.
   const Case cases[] = {
       {"app.print('looping')\nwhile true do end\n", SIGTERM},
+      {"function draw(t) end\napp.print('looping')\n"
+       "setmetatable(_G, {__newindex = function() while true do end end})\n",
+       SIGTERM},
       {"function draw(t)\n  app.print('looping')\n"
        "  while true do pcall(function() while true do end end) end\nend\n",
        SIGINT},

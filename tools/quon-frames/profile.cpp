@@ -82,7 +82,7 @@ void wrapDrawCallbacks(lua_State* state) {
     lua_pushstring(state, name.c_str());
     lua_getglobal(state, name.c_str());
     lua_pushcclosure(state, profiledCallback, 2);
-    lua_setglobal(state, name.c_str());
+    setScriptGlobal(state, name.c_str());
   }
 }
 
