@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "kit/console.h"
+#include "kit/process_end.h"
 #include "post/post_setters.h"
 #include "resources/package.h"
 #include "script/lua_class.h"
@@ -79,6 +80,8 @@ void logScriptError(lua_State* state, int firstLevel) {
 int failedCall(lua_State* state) {
   if (hostExceptionRaised(state) || scriptsStopping()) return 1;
   logScriptError(state, 1);
+  // What the frame runner drew before the failure is still written.
+  kit::runProcessEndHook();
   std::exit(EXIT_FAILURE);
 }
 
@@ -114,6 +117,7 @@ void callOrDie(lua_State* state, int argCount, int results) {
     std::exception_ptr failure = takeHostException(state);
     if (!failure && !scriptsStopping()) {
       logScriptError(state, 0);
+      kit::runProcessEndHook();
       std::exit(EXIT_FAILURE);
     }
     lua_settop(state, function - 1);
@@ -289,6 +293,8 @@ VoxelGrid* Script::takeVoxelGrid() {
 
 int scriptPanic(lua_State* state) {
   logScriptError(state, 0);
+  // The library ends the process with status 1 once this returns.
+  kit::runProcessEndHook();
   return 0;
 }
 
