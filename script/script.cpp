@@ -40,7 +40,7 @@ void loadAndRun(lua_State* state, const std::string& asset, const std::string& c
   int status = luaL_loadbuffer(state, reinterpret_cast<const char*>(bytes.data()), bytes.size(),
                                chunkName.c_str());
   pendingHostException() = nullptr;
-  ScriptCallScope scope;
+  ScriptCallScope scope(state);
   if (status == 0) status = lua_pcall(state, 0, LUA_MULTRET, 0);
   if (status != 0) {
     // A host failure that ended the chunk (a missing mesh, a shader that does not compile)
@@ -111,7 +111,7 @@ void callOrDie(lua_State* state, int argCount, int results) {
   pushKeptFunction(state, failedCall);
   lua_insert(state, function);
   pendingHostException() = nullptr;
-  ScriptCallScope scope;
+  ScriptCallScope scope(state);
   int status = lua_pcall(state, argCount, results, function);
   if (status != 0) {
     std::exception_ptr failure = takeHostException(state);
@@ -245,19 +245,21 @@ Script::Script(const std::string& scriptName, ParamSet* params) : state(nullptr)
     loadAndRun(state, name, name, "Script " + name + " error: ");
   } catch (...) {
     // A missing asset leaves the constructor; the half-built state must not outlive it.
-    lua_close(state);
+    closeScriptState(state);
     throw;
   }
   scripts.push_back(this);
 }
 
 Script::~Script() {
-  lua_close(state);
+  closeScriptState(state);
   scripts.erase(std::remove(scripts.begin(), scripts.end(), this), scripts.end());
 }
 
 void Script::invoke(const char* function, const char* format, const ScriptArg* args,
                     std::size_t count, int results) {
+  // The arguments' pushing is this script's work too: a finaliser may run in it.
+  ScriptCallScope scope(state);
   int top = lua_gettop(state);
   pushReader(state, pushGlobal, function);
   callOrDie(state, 1, 1);
