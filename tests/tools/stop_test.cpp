@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/frame_image.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -149,6 +150,8 @@ TEST(StopTest, ScriptsStuckWhereNoHookRunsEndASecondAfterTheSignal) {
     int signal;
     bool openStdin;
     std::vector<std::string> arguments;
+    // Whether the run gets past its first frame before the stop.
+    bool drawsFirstFrame = false;
   };
   const std::vector<std::string> oneFrame{"--size", "96x54", "--no-aa"};
   std::string times = "0";
@@ -170,11 +173,14 @@ TEST(StopTest, ScriptsStuckWhereNoHookRunsEndASecondAfterTheSignal) {
                  "end\nend\n",
        SIGINT,
        false,
-       {"--size", "16x9", "--no-aa", "--times", times, "--out", "frames"}},
+       {"--size", "16x9", "--no-aa", "--times", times},
+       true},
   };
   int ahead = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    fs::remove_all(folder / "frames");
+    fs::create_directories(folder / "frames");
     editTimeline(folder.path(), c.demo, ahead += 10);
     const int status =
         runUntilSignalled(folder.path(), log, c.arguments, "stuck", c.signal, c.openStdin);
@@ -183,6 +189,10 @@ TEST(StopTest, ScriptsStuckWhereNoHookRunsEndASecondAfterTheSignal) {
     EXPECT_NE(text.find("\nScript demo.s did not stop; the process ends at once\n"),
               std::string::npos)
         << text;
+    // The frames drawn before the stop are in their files, whole.
+    EXPECT_EQ(fs::exists(folder / "frames" / "frame-0.00.png"), c.drawsFirstFrame);
+    for (const fs::directory_entry& frame : fs::directory_iterator(folder / "frames"))
+      EXPECT_GE(testsupport::meanBrightness(frame.path()), 0) << frame.path();
   }
 
   editTimeline(folder.path(), "function draw(t) end\n", ahead += 10);
