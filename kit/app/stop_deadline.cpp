@@ -34,7 +34,7 @@ std::int64_t nowNanoseconds() {
   return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-std::once_flag started;
+pid_t startedIn = 0;
 sem_t woken;
 std::atomic<bool> requested{false};
 std::atomic<std::int64_t> requestedAt{0};
@@ -82,10 +82,12 @@ void watch() {
 }  // namespace
 
 void startStopDeadline() {
-  std::call_once(started, [] {
-    sem_init(&woken, 0, 0);
-    std::thread(watch).detach();
-  });
+  // A forked child has none of its parent's threads: it starts its own.
+  if (startedIn == getpid()) return;
+  startedIn = getpid();
+  requested.store(false);
+  sem_init(&woken, 0, 0);
+  std::thread(watch).detach();
 }
 
 void requestStopDeadline() {

@@ -13,7 +13,7 @@
 
 namespace kit::app {
 
-// Starts the deadline's thread; later calls do nothing.
+// Starts the deadline's thread; later calls in the same process do nothing. Main thread only.
 void startStopDeadline();
 // A stop has been asked for. Safe in a signal handler.
 void requestStopDeadline();
