@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "kit/console.h"
+#include "kit/process_end.h"
 #include "post/post_setters.h"
 #include "resources/package.h"
 #include "script/chunk_name.h"
@@ -39,7 +40,7 @@ void loadAndRun(lua_State* state, const std::string& asset, const std::string& e
   const std::string chunk = namedChunk(source->buffer(), asset);
   int status = luaL_loadbuffer(state, chunk.data(), chunk.size(), ("=" + asset).c_str());
   pendingHostException() = nullptr;
-  ScriptCallScope scope;
+  ScriptCallScope scope(state);
   if (status == 0) status = lua_pcall(state, 0, LUA_MULTRET, 0);
   if (status != 0) {
     // A host failure that ended the chunk (a missing mesh, a shader that does not compile)
@@ -113,6 +114,8 @@ void logScriptError(lua_State* state, int firstLevel) {
 int failedCall(lua_State* state) {
   if (hostExceptionRaised(state) || scriptsStopping()) return 1;
   logScriptError(state, 1);
+  // What the frame runner drew before the failure is still written.
+  kit::runProcessEndHook();
   std::exit(EXIT_FAILURE);
 }
 
@@ -142,12 +145,13 @@ void callOrDie(lua_State* state, int argCount, int results) {
   pushKeptFunction(state, failedCall);
   lua_insert(state, function);
   pendingHostException() = nullptr;
-  ScriptCallScope scope;
+  ScriptCallScope scope(state);
   int status = lua_pcall(state, argCount, results, function);
   if (status != 0) {
     std::exception_ptr failure = takeHostException(state);
     if (!failure && !scriptsStopping()) {
       logScriptError(state, 0);
+      kit::runProcessEndHook();
       std::exit(EXIT_FAILURE);
     }
     lua_settop(state, function - 1);
@@ -287,7 +291,7 @@ Script::Script(const std::string& scriptName, ParamSet* params) : state(nullptr)
     // error that escaped the host's calls carries no C++ exception: it leaves as this script's.
     std::exception_ptr failure = std::current_exception();
     const std::string message = lua_gettop(state) > 0 ? errorText(state) : "(no message)";
-    lua_close(state);
+    closeScriptState(state);
     if (failure) std::rethrow_exception(failure);
     throw std::runtime_error("Script " + name + " error: " + message);
   }
@@ -295,12 +299,14 @@ Script::Script(const std::string& scriptName, ParamSet* params) : state(nullptr)
 }
 
 Script::~Script() {
-  lua_close(state);
+  closeScriptState(state);
   scripts.erase(std::remove(scripts.begin(), scripts.end(), this), scripts.end());
 }
 
 void Script::invoke(const char* function, const char* format, const ScriptArg* args,
                     std::size_t count, int results) {
+  // The arguments' pushing is this script's work too: a finaliser may run in it.
+  ScriptCallScope scope(state);
   int top = lua_gettop(state);
   pushReader(state, pushGlobal, function);
   callOrDie(state, 1, 1);
@@ -336,6 +342,8 @@ VoxelGrid* Script::takeVoxelGrid() {
 
 int scriptPanic(lua_State* state) {
   logScriptError(state, 0);
+  // The library ends the process with status 1 once this returns.
+  kit::runProcessEndHook();
   return 0;
 }
 

@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <lua.hpp>
+#include <vector>
 
 #include "kit/app/launcher.h"
+#include "kit/app/stop_deadline.h"
 #include "script/script.h"
 
 namespace {
@@ -36,11 +38,26 @@ void setHooks(lua_State* running, int instructions) {
   if (running) lua_sethook(running, watchHook, LUA_MASKCOUNT, instructions);
 }
 
-std::string nameOf(lua_State* state) {
+const std::string kUnnamed = "(unnamed)";
+
+const std::string& nameOf(lua_State* state) {
   lua_getfield(state, LUA_REGISTRYINDEX, kNameKey);
   const auto* name = static_cast<const std::string*>(lua_touserdata(state, -1));
   lua_pop(state, 1);
-  return name ? *name : std::string("(unnamed)");
+  return name ? *name : kUnnamed;
+}
+
+// The scripts that the main thread is in, innermost last, as the stop deadline last heard.
+std::vector<const std::string*> runningScripts;
+
+void enterScript(lua_State* state) {
+  runningScripts.push_back(&nameOf(state));
+  kit::app::setRunningScript(runningScripts.back()->c_str());
+}
+
+void leaveScript() {
+  runningScripts.pop_back();
+  kit::app::setRunningScript(runningScripts.empty() ? nullptr : runningScripts.back()->c_str());
 }
 
 // Whether the scripts are to stop, deciding it when the outermost call has been busy for long
@@ -76,14 +93,22 @@ void watchScriptState(lua_State* state, const std::string* name) {
   lua_sethook(state, watchHook, LUA_MASKCOUNT, kHookInstructions);
 }
 
-ScriptCallScope::ScriptCallScope() {
+ScriptCallScope::ScriptCallScope(lua_State* state) {
+  enterScript(state);
   if (callDepth++ == 0) callStart = lastPoll = Clock::now();
 }
 
 ScriptCallScope::~ScriptCallScope() {
+  leaveScript();
   if (--callDepth > 0 || !stopping) return;
   stopping = false;
   setHooks(nullptr, kHookInstructions);
+}
+
+void closeScriptState(lua_State* state) {
+  enterScript(state);
+  lua_close(state);
+  leaveScript();
 }
 
 void watchHostCall(lua_State* state) {

@@ -8,6 +8,8 @@
 // raise an error at every instruction and C call of every script until the outermost host call
 // has returned, so no pcall in the scripts keeps it; the host then throws
 // kit::app::Interrupted("Script NAME interrupted"), NAME the script that was running.
+// Every host call and every closing of a state also tells kit::app's stop deadline which script
+// the main thread is in, so that one stuck where no hook runs still ends the process.
 #pragma once
 
 #include <string>
@@ -21,11 +23,14 @@ void watchScriptState(lua_State* state, const std::string* name);
 // Brackets every host call into a script state, nested ones included.
 class ScriptCallScope {
  public:
-  ScriptCallScope();
+  explicit ScriptCallScope(lua_State* state);
   ~ScriptCallScope();
   ScriptCallScope(const ScriptCallScope&) = delete;
   ScriptCallScope& operator=(const ScriptCallScope&) = delete;
 };
+
+// Closes a watched state; its finalisers run as that script's work.
+void closeScriptState(lua_State* state);
 
 // Before a C function that the script of `state` calls: raises the stop there once it is due.
 void watchHostCall(lua_State* state);

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "kit/app/frame_pacing.h"
+#include "kit/app/stop_deadline.h"
 #include "kit/app/window.h"
 #include "kit/console.h"
 
@@ -31,13 +32,17 @@ struct sigaction previousInterrupt, previousTerminate;
 
 extern "C" void catchStopSignal(int signal) {
   caughtSignal = signal;
+  requestStopDeadline();
 }
 
 // Our own handlers rather than SDL's: SDL turns a signal into a quit event only when its events
 // are pumped, which nothing does while a script keeps the main thread. The handler resets itself,
-// so a second signal still ends a program that cannot get back to its loop.
+// so a second signal still ends a program that cannot get back to its loop; the stop deadline
+// ends one stuck in a script after the first.
 void catchStopSignals() {
   caughtSignal = 0;
+  startStopDeadline();
+  cancelStopDeadline();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   struct sigaction action {};
   action.sa_handler = catchStopSignal;
@@ -49,6 +54,7 @@ void catchStopSignals() {
 }
 
 void restoreStopSignals() {
+  cancelStopDeadline();
   if (!catchingSignals) return;
   sigaction(SIGINT, &previousInterrupt, nullptr);
   sigaction(SIGTERM, &previousTerminate, nullptr);
@@ -209,7 +215,10 @@ int launch(std::unique_ptr<App> app, const LaunchOptions& options) {
 bool quitRequestedWhileBusy() {
   if (!runningLoop) return false;
   runningLoop->handleQuitEvents();
-  return runningLoop->app->isQuitRequested();
+  if (!runningLoop->app->isQuitRequested()) return false;
+  // The script that keeps the main thread may be past the watch's reach by now.
+  requestStopDeadline();
+  return true;
 }
 
 int stopSignal() {

@@ -11,6 +11,8 @@
 // second one of the same kind ends the process as it would without the launcher). Work that keeps
 // the main thread from the loop for long (a script that does not return) calls
 // quitRequestedWhileBusy() now and then, and when it says so gives up by throwing Interrupted.
+// Work that cannot look (a script stuck in a C function) is ended by the stop deadline
+// (kit/app/stop_deadline.h) a second after a signal, or after a quit request seen while busy.
 #pragma once
 
 #include <functional>

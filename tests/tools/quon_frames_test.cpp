@@ -104,6 +104,33 @@ TEST(QuonFramesTest, DrawLoadingAMissingMeshFailsWithItsName) {
   fs::remove_all(folder);
 }
 
+// A script error after some frames ends the run at once with status 1, and every frame drawn
+// before it is in its file, whole: the writer's queue is not dropped by the failed call's exit.
+TEST(QuonFramesTest, FramesDrawnBeforeAFailedCallAreWrittenWhole) {
+  fs::path folder = makeTempDir();
+  ASSERT_FALSE(folder.empty());
+  fs::create_directories(folder / "assets");
+  std::stringstream timeline;
+  timeline << std::ifstream(QUON_SOURCE_DIR "/assets/demo.s").rdbuf();
+  std::string demo = timeline.str();
+  const std::string draw = "function draw(t)\n";
+  const std::size_t at = demo.find(draw);
+  ASSERT_NE(at, std::string::npos);
+  demo.insert(at + draw.size(), "  if t > 200 then error(\"late failure\") end\n");
+  std::ofstream(folder / "assets" / "demo.s") << demo;
+  fs::path log = folder / "log.txt";
+  // Big frames take long enough to encode that the last ones are still queued at the failure.
+  EXPECT_EQ(runFrames("--size 960x540 --times 0,30,60,100,250 --out frames", folder, log), 1);
+  std::stringstream text;
+  text << std::ifstream(log).rdbuf();
+  EXPECT_NE(text.str().find("late failure"), std::string::npos) << text.str();
+  for (const char* name :
+       {"frame-0.00.png", "frame-30.00.png", "frame-60.00.png", "frame-100.00.png"})
+    EXPECT_GE(nonBlackPixels(folder / "frames" / name, 960, 540), 0) << name;
+  EXPECT_FALSE(fs::exists(folder / "frames" / "frame-250.00.png"));
+  fs::remove_all(folder);
+}
+
 // Every refusal names the argument that was wrong, then the usage line; times must be finite.
 TEST(QuonFramesTest, BadArgumentsAreNamedAndGiveUsageStatus) {
   const std::pair<const char*, const char*> cases[] = {

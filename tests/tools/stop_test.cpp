@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/frame_image.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -37,11 +38,14 @@ std::string readText(const fs::path& path) {
 
 // Starts quon-frames in `folder` with its output in `log`, waits until the log shows `marker`,
 // sends `signal` and gives the exit status (-1 when it had not ended 20 s later and was killed).
+// With `openStdin` its standard input is a pipe that stays open and empty until it has ended.
 int runUntilSignalled(const fs::path& folder, const fs::path& log,
                       const std::vector<std::string>& arguments, const std::string& marker,
-                      int signal) {
+                      int signal, bool openStdin = false) {
   // The log of an earlier run must not be taken for this one's.
   fs::remove(log);
+  int input[2] = {-1, -1};
+  if (openStdin && pipe(input) != 0) return -1;
   const pid_t child = fork();
   if (child == 0) {
     if (chdir(folder.c_str()) != 0) _exit(126);
@@ -49,6 +53,11 @@ int runUntilSignalled(const fs::path& folder, const fs::path& log,
     if (!out) _exit(126);
     dup2(fileno(out), 1);
     dup2(fileno(out), 2);
+    if (openStdin) {
+      dup2(input[0], 0);
+      close(input[0]);
+      close(input[1]);
+    }
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::vector<char*> argv{const_cast<char*>(QUON_BINARY_DIR "/quon-frames")};
     for (const std::string& argument : arguments)
@@ -57,8 +66,11 @@ int runUntilSignalled(const fs::path& folder, const fs::path& log,
     execv(argv[0], argv.data());
     _exit(127);
   }
+  if (openStdin) close(input[0]);
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+  // Setup and the package's first filling may take long on a loaded machine; after the signal
+  // the program has a second to end, given many.
+  Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
   int status = 0;
   bool sent = false, ended = false;
   while (!ended && Clock::now() < deadline) {
@@ -66,9 +78,11 @@ int runUntilSignalled(const fs::path& folder, const fs::path& log,
     if (!ended && !sent && readText(log).find(marker) != std::string::npos) {
       kill(child, signal);
       sent = true;
+      deadline = Clock::now() + std::chrono::seconds(20);
     }
     if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  if (openStdin) close(input[1]);
   if (!ended) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
@@ -121,6 +135,78 @@ TEST(StopTest, SignalsEndLoopingScriptsAndCutShortRunsAndTheNextRunFindsThePacka
   EXPECT_EQ(status, 1) << text;
   EXPECT_NE(text.find("Frames error: stopped by SIGINT after "), std::string::npos) << text;
   EXPECT_NE(text.find(" of 251 frames\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Compiled: fx"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Package error"), std::string::npos) << text;
+}
+
+// Where LuaJIT runs no hook (inside a C function, in a finaliser) the watch cannot stop a script;
+// a second after the signal the process ends anyway, naming the script, with status 1 and no
+// shutdown. The package's writes survive that, so the next run finds it whole.
+TEST(StopTest, ScriptsStuckWhereNoHookRunsEndASecondAfterTheSignal) {
+  testsupport::TempDir folder("stop");
+  fs::create_directories(folder / "assets");
+  const fs::path log = folder / "log.txt";
+  const std::string stuckGc =
+      "local p = newproxy(true)\ngetmetatable(p).__gc = function() while true do end end\n";
+  struct Case {
+    const char* what;
+    std::string demo;
+    int signal;
+    bool openStdin;
+    std::vector<std::string> arguments;
+    // Whether the run gets past its first frame before the stop.
+    bool drawsFirstFrame = false;
+  };
+  const std::vector<std::string> oneFrame{"--size", "96x54", "--no-aa"};
+  std::string times = "0";
+  for (int t = 1; t <= 250; ++t) times += "," + std::to_string(t);
+  const Case cases[] = {
+      {"string search that backtracks for ever in draw",
+       "function draw(t)\n  app.print('stuck')\n"
+       "  string.find(string.rep('a', 40), string.rep('a?', 40) .. string.rep('a', 40))\nend\n",
+       SIGTERM, false, oneFrame},
+      {"read of a standard input that never ends in the top level",
+       "app.print('stuck')\nio.read('*l')\nfunction draw(t) end\n", SIGINT, true, oneFrame},
+      {"finaliser that loops for ever during a frame",
+       "function draw(t)\n  app.print('stuck')\n  " + stuckGc +
+           "  p = nil\n  collectgarbage()\nend\n",
+       SIGTERM, false, oneFrame},
+      // A normal run stopped by the signal: its shutdown closes the script, whose finaliser loops.
+      {"finaliser that loops for ever at shutdown",
+       stuckGc + "keep = p\nfunction draw(t)\n  if not said then app.print('stuck') said = true "
+                 "end\nend\n",
+       SIGINT,
+       false,
+       {"--size", "16x9", "--no-aa", "--times", times},
+       true},
+  };
+  int ahead = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder / "frames");
+    fs::create_directories(folder / "frames");
+    editTimeline(folder.path(), c.demo, ahead += 10);
+    const int status =
+        runUntilSignalled(folder.path(), log, c.arguments, "stuck", c.signal, c.openStdin);
+    const std::string text = readText(log);
+    EXPECT_EQ(status, 1) << text;
+    EXPECT_NE(text.find("\nScript demo.s did not stop; the process ends at once\n"),
+              std::string::npos)
+        << text;
+    // The frames drawn before the stop are in their files, whole.
+    EXPECT_EQ(fs::exists(folder / "frames" / "frame-0.00.png"), c.drawsFirstFrame);
+    for (const fs::directory_entry& frame : fs::directory_iterator(folder / "frames"))
+      EXPECT_GE(testsupport::meanBrightness(frame.path()), 0) << frame.path();
+  }
+
+  editTimeline(folder.path(), "function draw(t) end\n", ahead += 10);
+  int status = -1;
+  const std::string text =
+      testsupport::runCommand("cd " + testsupport::shellQuoted(folder.path().string()) +
+                                  " && env SDL_AUDIODRIVER=dummy '" QUON_BINARY_DIR
+                                  "/quon-frames' --size 16x9 --no-aa 2>&1",
+                              &status);
+  EXPECT_EQ(status, 0) << text;
   EXPECT_EQ(text.find("Compiled: fx"), std::string::npos) << text;
   EXPECT_EQ(text.find("Package error"), std::string::npos) << text;
 }

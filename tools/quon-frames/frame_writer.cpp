@@ -39,6 +39,11 @@ bool FrameWriter::finish() {
   return !failed_;
 }
 
+bool FrameWriter::drain(std::chrono::milliseconds bound) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, bound, [this] { return jobs_.empty() && busy_ == 0; });
+}
+
 void FrameWriter::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {

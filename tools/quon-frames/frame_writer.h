@@ -2,6 +2,7 @@
 // overlaps rendering the next frames. Relies on kit/image_write and kit/console.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -21,6 +22,9 @@ class FrameWriter {
   void write(const std::filesystem::path& path, int width, int height, kit::Buffer pixels);
   // Waits for every queued frame; false when any could not be written.
   bool finish();
+  // Waits at most `bound` for every queued frame to be written, the workers left running; for
+  // a process that is about to end without returning. False when the bound ran out first.
+  bool drain(std::chrono::milliseconds bound);
 
  private:
   struct Job {

@@ -2,6 +2,7 @@
 // the show at the given times to DIR/frame-T.png without a display, or profiles the whole show.
 // Relies on kit/app's launcher (offscreen).
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include "kit/app/window.h"
 #include "kit/console.h"
 #include "kit/image_write.h"
+#include "kit/process_end.h"
 #include "kit/sound.h"
 #include "resources/music.h"
 #include "tools/quon-frames/frame_writer.h"
@@ -234,11 +236,16 @@ int main(int argc, char** argv) {
   // enough threads that it keeps up with the rendering.
   const int encoders = int(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
   FrameWriter writer(encoders);
+  // A failed script call and the stop deadline end the process without returning here; the
+  // frames drawn before still reach their files. A few frames take well under this bound.
+  kit::setProcessEndHook([&writer] { writer.drain(std::chrono::seconds(5)); });
   launch.afterDraw = [&](int frame) {
     writer.write(options.out / frameName(options.times[frame]), kit::app::window::width(),
                  kit::app::window::height(), kit::app::window::readPixels());
   };
   int status = kit::app::launch(std::make_unique<SolvaneApp>(), launch);
+  // Waits for a hook that is running: the writer must outlive it.
+  kit::setProcessEndHook(nullptr);
   const bool written = writer.finish();
   return stoppedEarly(status != 0 ? status : (written ? 0 : 1), framesDone, options.times.size());
 }
