@@ -106,6 +106,14 @@ void logScriptError(lua_State* state, int firstLevel) {
   log.flush();
 }
 
+// Logs a failed call from the stack level given up and ends the process with status 1; what the
+// frame runner drew before the failure is still written.
+[[noreturn]] void endWithScriptError(lua_State* state, int firstLevel) {
+  logScriptError(state, firstLevel);
+  kit::runProcessEndHook();
+  std::exit(EXIT_FAILURE);
+}
+
 // Message handler of every host call. It runs where a Lua error was raised, with the script's
 // stack still in place, and ends the process there: a catch-all anywhere between the host call
 // and main (the launcher has one) would otherwise take the error before it could be reported.
@@ -113,10 +121,7 @@ void logScriptError(lua_State* state, int firstLevel) {
 // the scripts are no script's error: they pass on to the caller.
 int failedCall(lua_State* state) {
   if (hostExceptionRaised(state) || scriptsStopping()) return 1;
-  logScriptError(state, 1);
-  // What the frame runner drew before the failure is still written.
-  kit::runProcessEndHook();
-  std::exit(EXIT_FAILURE);
+  endWithScriptError(state, 1);
 }
 
 // Pushes the state's one closure of a host C function, made at its first use and kept in the
@@ -150,9 +155,7 @@ void callOrDie(lua_State* state, int argCount, int results) {
   if (status != 0) {
     std::exception_ptr failure = takeHostException(state);
     if (!failure && !scriptsStopping()) {
-      logScriptError(state, 0);
-      kit::runProcessEndHook();
-      std::exit(EXIT_FAILURE);
+      endWithScriptError(state, 0);
     }
     lua_settop(state, function - 1);
     if (!failure) throwScriptInterrupted();
