@@ -95,6 +95,10 @@ class SolvaneAppRunTest : public ::testing::Test {
     write("ashwren06.mp3", "not an mp3");
     kit::resetAssetDirectories();
     kit::addAssetDirectory(dir);
+    // The application also takes the "assets" folder beside the current one, and the package
+    // there: run from the fixture, the test sees only its own assets wherever it was started.
+    startedIn = fs::current_path();
+    fs::current_path(dir);
     kit::setConsoleStream(&log);
     startupResolution = {320, 180};
     startupFullScreen = false;
@@ -103,6 +107,7 @@ class SolvaneAppRunTest : public ::testing::Test {
   }
   void TearDown() override {
     kit::setConsoleStream(nullptr);
+    fs::current_path(startedIn);
     fs::remove_all(dir);
   }
   void write(const std::string& name, const std::string& text) {
@@ -139,12 +144,12 @@ class SolvaneAppRunTest : public ::testing::Test {
     return kit::app::launch(std::move(owned), options);
   }
 
-  fs::path dir;
+  fs::path dir, startedIn;
   std::ostringstream log;
   RecordingApp* app = nullptr;
   bool shutdownRan = false;
   bool shutdownSawScript = false;
-  // fxZipperBall has no release of its own: the application's shutdown lets go of its objects.
+  // The application's shutdown lets go of fxZipperBall's objects.
   bool zipperBallSetUp = false, zipperBallReleased = false;
   double now = 0;
   int framesRun = 0;
