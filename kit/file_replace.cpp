@@ -8,36 +8,44 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace kit {
 
 namespace {
 
-bool writeAll(int fd, const Buffer& bytes) {
+// 0 when every byte went out, else the system's error (a write that puts nothing: a full disk).
+int writeAll(int fd, const Buffer& bytes) {
   const std::uint8_t* at = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
     ssize_t put = ::write(fd, at, left);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
+    if (put < 0) return errno;
+    if (put == 0) return ENOSPC;
     at += put;
     left -= static_cast<std::size_t>(put);
   }
-  return true;
+  return 0;
 }
 
 }  // namespace
 
-bool replaceFile(const std::filesystem::path& path, const Buffer& bytes) {
+bool replaceFile(const std::filesystem::path& path, const Buffer& bytes, std::string* why) {
   std::string temporary = path.string() + ".XXXXXX";
   int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return false;
+  if (fd < 0) {
+    if (why) *why = std::strerror(errno);
+    return false;
+  }
   // mkstemp makes the file private; an asset file is as readable as any other.
-  bool written = ::fchmod(fd, 0644) == 0 && writeAll(fd, bytes);
-  written = ::close(fd) == 0 && written;
-  if (written && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  int error = ::fchmod(fd, 0644) == 0 ? writeAll(fd, bytes) : errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  if (error == 0) error = errno;
   ::unlink(temporary.c_str());
+  if (why) *why = std::strerror(error);
   return false;
 }
 

@@ -7,13 +7,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "kit/buffer.h"
 
 namespace kit {
 
-// Gives false (the old file, if any, left as it was) when the bytes could not all be written.
-bool replaceFile(const std::filesystem::path& path, const Buffer& bytes);
+// Gives false (the old file, if any, left as it was) when the bytes could not all be written,
+// with the system's reason in `why` when given.
+bool replaceFile(const std::filesystem::path& path, const Buffer& bytes,
+                 std::string* why = nullptr);
 // The same for text printed through stdio: `print` writes to a stream in memory and gives false
 // on a failure of its own; then its bytes replace the file.
 bool replaceFilePrinted(const std::filesystem::path& path,

@@ -5,7 +5,9 @@
 #include <stb/stb_image_write.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "kit/file_replace.h"
@@ -62,9 +64,10 @@ bool writeJpg(const std::filesystem::path& path, int width, int height, int chan
 
 namespace kit {
 
-bool writePngQuick(const std::filesystem::path& path, int width, int height, int channels,
-                   const std::uint8_t* pixels) {
-  if (width <= 0 || height <= 0 || channels < 1 || channels > 4 || !pixels) return false;
+namespace {
+
+bool encodePngQuick(const std::filesystem::path& path, int width, int height, int channels,
+                    const std::uint8_t* pixels, std::string* why) {
   static const unsigned char colourTypes[] = {0, 4, 2, 6};
   const std::size_t stride = std::size_t(width) * std::size_t(channels);
   // Each row filtered by "Up" (the difference to the row above): smooth pictures pack well.
@@ -82,9 +85,12 @@ bool writePngQuick(const std::filesystem::path& path, int width, int height, int
   }
   uLongf packedSize = compressBound(static_cast<uLong>(filtered.size()));
   std::vector<unsigned char> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, filtered.data(), static_cast<uLong>(filtered.size()),
-                Z_BEST_SPEED) != Z_OK)
+  const int packing = compress2(packed.data(), &packedSize, filtered.data(),
+                                static_cast<uLong>(filtered.size()), Z_BEST_SPEED);
+  if (packing != Z_OK) {
+    if (why) *why = std::string("zlib: ") + zError(packing);
     return false;
+  }
 
   Buffer file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   std::vector<unsigned char> header;
@@ -95,7 +101,23 @@ bool writePngQuick(const std::filesystem::path& path, int width, int height, int
   putChunk(file, "IDAT", packed.data(), packedSize);
   putChunk(file, "IEND", nullptr, 0);
 
-  return replaceFile(path, file);
+  return replaceFile(path, file, why);
+}
+
+}  // namespace
+
+bool writePngQuick(const std::filesystem::path& path, int width, int height, int channels,
+                   const std::uint8_t* pixels, std::string* why) {
+  if (width <= 0 || height <= 0 || channels < 1 || channels > 4 || !pixels) {
+    if (why) *why = "no picture to encode";
+    return false;
+  }
+  try {
+    return encodePngQuick(path, width, height, channels, pixels, why);
+  } catch (const std::bad_alloc&) {
+    if (why) *why = std::strerror(ENOMEM);
+    return false;
+  }
 }
 
 }  // namespace kit

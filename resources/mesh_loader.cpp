@@ -2,6 +2,7 @@
 // Relies on runtime/package for every read and on the kit's mesh file, OBJ loader and programs.
 #include "resources/mesh_loader.h"
 
+#include "kit/activity.h"
 #include "kit/asset_folders.h"
 #include "kit/obj_loader.h"
 #include "resources/package.h"
@@ -41,5 +42,6 @@ kit::gl::GlslProg loadShader(const std::string& vertexName, const std::string& f
                              const std::string& prefix) {
   kit::DataSourceRef vertex = loadFromPackage(vertexName);
   kit::DataSourceRef fragment = loadFromPackage(fragmentName);
+  const kit::Activity compiling({"while compiling shaders ", vertexName, " and ", fragmentName});
   return kit::gl::GlslProg(prefix + textOf(vertex), prefix + textOf(fragment));
 }

@@ -5,6 +5,7 @@
 #include <boost/filesystem.hpp>
 #include <memory>
 
+#include "kit/activity.h"
 #include "kit/asset_folders.h"
 #include "kit/compression.h"
 #include "kit/console.h"
@@ -189,6 +190,7 @@ kit::DataSourceRef addToPackage(const std::string& assetName) {
 }
 
 kit::DataSourceRef loadFromPackage(const std::string& assetName) {
+  const kit::Activity loading({"while loading asset ", assetName});
   if (!packageStorage) return addToPackage(assetName);
   std::u16string name = streamName(assetName);
   // The stored-times record is no asset.

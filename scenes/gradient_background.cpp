@@ -5,6 +5,7 @@
 #include <string>
 
 #include "geometry/mesh_primitives.h"
+#include "kit/activity.h"
 #include "kit/gl.h"
 #include "kit/gl_glsl_prog.h"
 #include "kit/gl_vbo_mesh.h"
@@ -29,6 +30,7 @@ void setupGradientBackground() {
   releaseGradientBackground();
   const std::string fragment = assetText("gradientBg.frag");
   const std::string vertex = assetText("gradientBg.vert");
+  const kit::Activity compiling({"while compiling shaders gradientBg.vert and gradientBg.frag"});
   gradientShader = new kit::gl::GlslProg(vertex, fragment);
   gradientSphere = new kit::gl::VboMesh(makeSphere(glm::ivec2(32, 16)));
 }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "kit/activity.h"
 #include "kit/console.h"
 #include "kit/process_end.h"
 #include "post/post_setters.h"
@@ -38,6 +39,7 @@ std::string errorText(lua_State* state) {
 void loadAndRun(lua_State* state, const std::string& asset, const std::string& errorPrefix) {
   kit::DataSourceRef source = loadFromPackage(asset);
   const std::string chunk = namedChunk(source->buffer(), asset);
+  const kit::Activity running({"in script ", asset, "'s top level"}, kit::Activity::ScriptCall);
   int status = luaL_loadbuffer(state, chunk.data(), chunk.size(), ("=" + asset).c_str());
   pendingHostException() = nullptr;
   ScriptCallScope scope(state);
@@ -308,6 +310,8 @@ Script::~Script() {
 
 void Script::invoke(const char* function, const char* format, const ScriptArg* args,
                     std::size_t count, int results) {
+  const kit::Activity calling({"in script ", name, "'s call ", function},
+                              kit::Activity::ScriptCall);
   // The arguments' pushing is this script's work too: a finaliser may run in it.
   ScriptCallScope scope(state);
   int top = lua_gettop(state);

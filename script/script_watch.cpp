@@ -1,10 +1,15 @@
-// The count hook of every script state, the watch on the C functions they call, and the stop
-// they raise once the application has been asked to quit during a long host call. Relies on
-// LuaJIT's hooks and mode switch, the live scripts list and kit::app's handling of quit requests
-// while the main thread is busy.
+// The count and call hook of every script state, the watch on the C functions they call, the
+// stop they raise once the application has been asked to quit during a long host call, and the
+// end of a recursion that would overflow the C stack. Relies on LuaJIT's hooks and mode switch,
+// the live scripts list, kit::app's handling of quit requests while the main thread is busy and
+// pthread's stack bounds.
 #include "script/script_watch.h"
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <lua.hpp>
 #include <vector>
 
@@ -16,14 +21,23 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Between two hooks the interpreter runs a few milliseconds at most; a frame runs a few
-// thousand instructions in all its scripts, so most frames see no hook at all.
+// Between two count hooks the interpreter runs a few milliseconds at most; a frame runs a few
+// thousand instructions in all its scripts, so most frames see none (the calls' hooks only look
+// at the stack).
 constexpr int kHookInstructions = 1 << 20;
 // A host call this long is no frame's: from then on the waiting events are looked at this often.
 constexpr Clock::duration kBusyAfter = std::chrono::milliseconds(200);
 constexpr Clock::duration kPollEvery = std::chrono::milliseconds(50);
 
 constexpr const char* kNameKey = "quon.scriptName";
+
+// The hook sees every call besides every so many instructions: a recursion through C functions
+// (a string.gsub whose callback calls gsub again, coroutines resuming coroutines) grows the C
+// stack, which LuaJIT does not watch, by a few kilobytes a level at most between two calls.
+constexpr int kHookMask = LUA_MASKCOUNT | LUA_MASKCALL;
+// What is left of the C stack when such a recursion is ended: the failed call's report and the
+// process's end run down there.
+constexpr std::size_t kStackReserve = std::size_t(1) << 20;
 
 int callDepth = 0;
 Clock::time_point callStart, lastPoll;
@@ -33,9 +47,45 @@ std::string stoppedName;
 void watchHook(lua_State* state, lua_Debug* debug);
 
 void setHooks(lua_State* running, int instructions) {
-  for (Script* script : scripts) lua_sethook(script->state, watchHook, LUA_MASKCOUNT, instructions);
+  for (Script* script : scripts) lua_sethook(script->state, watchHook, kHookMask, instructions);
   // A script still being constructed is not in the list yet.
-  if (running) lua_sethook(running, watchHook, LUA_MASKCOUNT, instructions);
+  if (running) lua_sethook(running, watchHook, kHookMask, instructions);
+}
+
+// The lowest address that the calling thread's C stack may reach before a script's recursion
+// is ended there.
+std::uintptr_t stackLimit() {
+  thread_local std::uintptr_t limit = 0;
+  if (limit != 0) return limit;
+  void* low = nullptr;
+  std::size_t size = 0;
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+    pthread_attr_getstack(&attributes, &low, &size);
+    pthread_attr_destroy(&attributes);
+  }
+  limit = reinterpret_cast<std::uintptr_t>(low) + std::min(kStackReserve, size / 2);
+  return limit;
+}
+
+// Ends a recursion that has come near the end of the C stack as the Lua stack's own limit ends
+// one: with the error "stack overflow" placed at the innermost line of Lua code, which the
+// failed call reports with its stack.
+void watchStack(lua_State* state) {
+  if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) > stackLimit()) return;
+  // The failed call's message handler is called down there too; an error in it would take the
+  // place of the one it reports.
+  if (lua_status(state) == LUA_ERRERR) return;
+  lua_Debug level;
+  for (int i = 0; lua_getstack(state, i, &level); ++i) {
+    lua_getinfo(state, "Sl", &level);
+    if (level.currentline > 0) {
+      lua_pushfstring(state, "%s:%d: stack overflow", level.short_src, level.currentline);
+      lua_error(state);
+    }
+  }
+  lua_pushliteral(state, "stack overflow");
+  lua_error(state);
 }
 
 const std::string kUnnamed = "(unnamed)";
@@ -81,6 +131,7 @@ void raiseStop(lua_State* state) {
 }
 
 void watchHook(lua_State* state, lua_Debug*) {
+  watchStack(state);
   if (stopDue(state)) raiseStop(state);
 }
 
@@ -90,7 +141,7 @@ void watchScriptState(lua_State* state, const std::string* name) {
   luaJIT_setmode(state, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
   lua_pushlightuserdata(state, const_cast<std::string*>(name));
   lua_setfield(state, LUA_REGISTRYINDEX, kNameKey);
-  lua_sethook(state, watchHook, LUA_MASKCOUNT, kHookInstructions);
+  lua_sethook(state, watchHook, kHookMask, kHookInstructions);
 }
 
 ScriptCallScope::ScriptCallScope(lua_State* state) {
@@ -112,6 +163,8 @@ void closeScriptState(lua_State* state) {
 }
 
 void watchHostCall(lua_State* state) {
+  // A finaliser runs no hook, but the C functions it calls still pass here.
+  watchStack(state);
   if (stopDue(state)) raiseStop(state);
 }
 

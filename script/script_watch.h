@@ -10,6 +10,10 @@
 // kit::app::Interrupted("Script NAME interrupted"), NAME the script that was running.
 // Every host call and every closing of a state also tells kit::app's stop deadline which script
 // the main thread is in, so that one stuck where no hook runs still ends the process.
+// A recursion through C functions (a string.gsub callback calling gsub, coroutines resuming
+// coroutines) grows the C stack, which LuaJIT does not check: the hook, which also sees every
+// call, and the watch on C functions raise "stack overflow" while a megabyte of it is left, so
+// it ends as that script's failed call, as a recursion in Lua does at the Lua stack's limit.
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
 // The launcher's life of an application: settings, window, setup, the paced frame loop with
 // its events and stop signals, shutdown. Relies on SDL2 events and timing, POSIX signals,
-// glibc's mallopt, kit/app/window.
+// glibc's mallopt, kit/app/window and kit/fatal_signal.
 #include "kit/app/launcher.h"
 
 #include <SDL.h>
@@ -16,6 +16,7 @@
 #include "kit/app/stop_deadline.h"
 #include "kit/app/window.h"
 #include "kit/console.h"
+#include "kit/fatal_signal.h"
 
 namespace kit::app {
 
@@ -188,6 +189,7 @@ void keepFreedHeap() {
 }  // namespace
 
 int launch(std::unique_ptr<App> app, const LaunchOptions& options) {
+  catchFatalSignals();
   keepFreedHeap();
   // Set in the environment, not only as an SDL hint, so that the message box sees it too.
   if (options.offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 1);

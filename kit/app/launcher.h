@@ -13,6 +13,7 @@
 // quitRequestedWhileBusy() now and then, and when it says so gives up by throwing Interrupted.
 // Work that cannot look (a script stuck in a C function) is ended by the stop deadline
 // (kit/app/stop_deadline.h) a second after a signal, or after a quit request seen while busy.
+// A fatal signal (a crash) prints a line naming what the program was doing (kit/fatal_signal.h).
 #pragma once
 
 #include <functional>

@@ -1,6 +1,6 @@
 // The stop deadline's thread: it sleeps on a semaphore until a stop is asked for, then looks
 // every few milliseconds whether the main thread is still in one stretch of script work past
-// the deadline. Relies on POSIX semaphores and clocks, _exit and kit/process_end.
+// the deadline. Relies on POSIX semaphores and clocks, _exit, kit/process_end and kit/activity.
 #include "kit/app/stop_deadline.h"
 
 #include <semaphore.h>
@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "kit/activity.h"
 #include "kit/process_end.h"
 
 namespace kit::app {
@@ -48,8 +49,12 @@ bool running = false;
 std::int64_t runningSince = 0;
 
 [[noreturn]] void endProcess(const char* name) {
-  const std::string line =
-      std::string("Script ") + name + " did not stop; the process ends at once\n";
+  // The script may be stuck in work of the host's that it called, which the line names too.
+  char work[512];
+  describeSharedWork(work, sizeof work);
+  const std::string line = std::string("Script ") + name + " did not stop" +
+                           (work[0] ? std::string(" ") + work : std::string()) +
+                           "; the process ends at once\n";
   // The line goes out before the hook, which may take a while.
   if (write(2, line.data(), line.size()) < 0) {
   }
@@ -85,6 +90,7 @@ void startStopDeadline() {
   // A forked child has none of its parent's threads: it starts its own.
   if (startedIn == getpid()) return;
   startedIn = getpid();
+  shareActivities();
   requested.store(false);
   sem_init(&woken, 0, 0);
   std::thread(watch).detach();

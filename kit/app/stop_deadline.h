@@ -1,14 +1,16 @@
 // The deadline of a stop: a script stuck where no hook of the script watch runs (inside a C
 // function such as a string search or a read, or in a finaliser) must not keep a stopped program.
-// Relies on a thread of its own, POSIX semaphores and kit/process_end.
+// Relies on a thread of its own, POSIX semaphores, kit/process_end and kit/activity.
 //
 // Once a stop has been asked for (SIGINT or SIGTERM, or a quit request that the watch saw while a
 // script kept the main thread), no stretch of script work on the main thread may last more than
 // a second from the request or from its own start, whichever is later. A stretch that does gets
 // the line "Script NAME did not stop; the process ends at once" on standard error (write(2), no
-// lock taken), the process-end hook (bounded by its owner), and _exit(1): no shutdown runs, and
-// the package's writes are made to survive a kill. Work outside scripts (a normal shutdown, the
-// host's own part of a frame) is never cut.
+// lock taken; stuck in work of the host's, it names that too: "Script demo.s did not stop while
+// compiling shaders a.vert and a.frag; ..." from kit/activity.h's record of the thread that
+// started the deadline), the process-end hook (bounded by its owner), and _exit(1): no shutdown
+// runs, and the package's writes are made to survive a kill. Work outside scripts (a normal
+// shutdown, the host's own part of a frame) is never cut.
 #pragma once
 
 namespace kit::app {

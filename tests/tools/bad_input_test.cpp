@@ -107,10 +107,12 @@ const char* const kStrictWrites =
     "2) end})";
 
 // The stack lines of a recursion in `script` that overflows: the innermost and outermost ten
-// levels around a line with how many were left out.
-std::vector<std::string> overflowLines(const std::string& script) {
-  std::vector<std::string> lines{"Script error: stack overflow"};
-  const std::string level = quoted(script) + "\\([0-9]+\\): (f|\\?)";
+// levels around a line with how many were left out. A recursion through the C function
+// `through` has its levels among the script's.
+std::vector<std::string> overflowLines(const std::string& script, const std::string& through = "") {
+  std::vector<std::string> lines{"Script error: " + quoted(script) + ":[0-9]+: stack overflow"};
+  std::string level = quoted(script) + "\\([0-9]+\\): (f|\\?)";
+  if (!through.empty()) level = "(" + level + "|" + quoted("[C](-1): " + through) + ")";
   for (int i = 0; i < 10; ++i) lines.push_back(level);
   lines.push_back("\\([0-9]+ stack levels left out\\)");
   for (int i = 0; i < 10; ++i) lines.push_back(level);
@@ -232,6 +234,24 @@ TEST(BadInputTest, ScriptFailuresAreLoggedAndAFailedCallEndsTheShow) {
                                        "end f(1)",
                                        "function update(")}},
        overflowLines("fxSplotches.s"),
+       1},
+      // Each level of these nests on the C stack as well, which LuaJIT does not check.
+      {"stack overflow through a C function in an effect's update",
+       {{"fxSplotches.s",
+         editedScript("fxSplotches.s",
+                      "local function f(n) return (string.gsub('a', 'a', function() if n > 0 "
+                      "then return f(n - 1) end return 'b' end)) end f(2000)",
+                      "function update(")}},
+       overflowLines("fxSplotches.s", "gsub"),
+       1},
+      {"stack overflow through coroutines in an effect's update",
+       {{"fxSplotches.s",
+         editedScript("fxSplotches.s", "local function f() return coroutine.wrap(f)() end f()",
+                      "function update(")}},
+       // coroutine.wrap places the error it raises again where it was called, as Lua does.
+       {"Script error: fxSplotches\\.s:[0-9]+: fxSplotches\\.s:[0-9]+: stack overflow",
+        quoted("[C](-1): f"),
+        "fxSplotches\\.s\\([0-9]+\\): \\?"},
        1},
       // The host's writes of the timeline's callbacks and of "_params_" in every script.
       {"strict mode in the timeline",

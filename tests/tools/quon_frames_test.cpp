@@ -2,15 +2,23 @@
 // set for each, and a failed setup ending with its message and a failure status.
 // Relies on build/quon-frames, the repository's assets and stb_image to decode.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stb/stb_image.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kit/buffer.h"
@@ -129,6 +137,113 @@ TEST(QuonFramesTest, FramesDrawnBeforeAFailedCallAreWrittenWhole) {
     EXPECT_GE(nonBlackPixels(folder / "frames" / name, 960, 540), 0) << name;
   EXPECT_FALSE(fs::exists(folder / "frames" / "frame-250.00.png"));
   fs::remove_all(folder);
+}
+
+// Whether `log` holds the whole report of a failed call whose stack was cut: the ten levels after
+// the count of those left out.
+bool reportEnded(const std::string& log) {
+  const std::size_t cut = log.find(" stack levels left out)\n");
+  if (cut == std::string::npos) return false;
+  return std::count(log.begin() + std::ptrdiff_t(cut), log.end(), '\n') > 10;
+}
+
+// Starts quon-frames in `folder` with `arguments`, its standard error read through a pipe, and
+// calls `atFailure` with its process id as soon as the report of a failed script call has ended.
+// Gives the exit status (-1 for a signal, or when it had not ended 30 s later and was killed) and
+// the whole log in `log`.
+int runFramesUntilFailure(const fs::path& folder, const std::vector<std::string>& arguments,
+                          const std::function<void(pid_t)>& atFailure, std::string* log) {
+  int ends[2];
+  if (pipe(ends) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(ends[1], 2);
+    close(ends[0]);
+    close(ends[1]);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::vector<char*> argv{const_cast<char*>(QUON_BINARY_DIR "/quon-frames")};
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(ends[1]);
+  // A run that never ends is killed; the pipe then ends too.
+  std::atomic<bool> ended{false};
+  std::thread guard([child, &ended] {
+    for (int i = 0; i < 3000 && !ended; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!ended) kill(child, SIGKILL);
+  });
+  bool failed = false;
+  char buffer[4096];
+  for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) {
+    log->append(buffer, std::size_t(n));
+    if (!failed && reportEnded(*log)) {
+      failed = true;
+      atFailure(child);
+    }
+  }
+  close(ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ended = true;
+  guard.join();
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// After a failed call every frame drawn before it is written, however long that takes: here the
+// process is held stopped while it waits for the writer (its clocks going on) for longer than
+// the bound that such a wait once had. A stop (SIGINT) during that wait cuts it short and names the
+// frames that it leaves unwritten. The failure is a recursion through a C function that would
+// overflow the C stack.
+TEST(QuonFramesTest, FramesDrawnBeforeAFailedCallAreWrittenHoweverLongItTakes) {
+  testsupport::TempDir folder{"quon-frames"};
+  fs::create_directories(folder / "assets");
+  const kit::Buffer timeline = testsupport::readFile(QUON_SOURCE_DIR "/assets/demo.s");
+  std::string demo(timeline.begin(), timeline.end());
+  const std::string draw = "function draw(t)\n";
+  const std::size_t at = demo.find(draw);
+  ASSERT_NE(at, std::string::npos);
+  demo.insert(at + draw.size(),
+              "  local function f(n) return (string.gsub('a', 'a', function() if n > 0 then "
+              "return f(n - 1) end return 'b' end)) end\n  if t > 25 then f(5000) end\n");
+  testsupport::writeFile(folder / "assets" / "demo.s", demo);
+  struct Case {
+    const char* what;
+    double heldSeconds;
+    bool stopped;
+  };
+  const Case cases[] = {{"held past the old bound", 5.5, false}, {"stopped while held", 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder / "frames");
+    std::string log;
+    // A big frame is still being encoded when the next one's draw fails.
+    const int status = runFramesUntilFailure(
+        folder.path(), {"--size", "2048x2048", "--no-aa", "--times", "20,30", "--out", "frames"},
+        [&c](pid_t child) {
+          // The report's end starts the wait for the writers.
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          kill(child, SIGSTOP);
+          std::this_thread::sleep_for(std::chrono::duration<double>(c.heldSeconds));
+          if (c.stopped) kill(child, SIGINT);
+          kill(child, SIGCONT);
+        },
+        &log);
+    EXPECT_EQ(status, 1) << log;
+    EXPECT_NE(log.find("Script error: demo.s:"), std::string::npos) << log;
+    EXPECT_NE(log.find(": stack overflow\n"), std::string::npos) << log;
+    const std::string cut =
+        "Frames error: stopped by SIGINT before writing frames/frame-20.00.png\n";
+    EXPECT_EQ(log.find(cut) != std::string::npos, c.stopped) << log;
+    if (!c.stopped) {
+      EXPECT_GE(nonBlackPixels(folder / "frames" / "frame-20.00.png", 2048, 2048), 0);
+    }
+    EXPECT_FALSE(fs::exists(folder / "frames" / "frame-30.00.png"));
+  }
 }
 
 // Every refusal names the argument that was wrong, then the usage line; times must be finite.

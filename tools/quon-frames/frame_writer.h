@@ -1,11 +1,11 @@
 // Writes the frame runner's pictures as PNG files on threads of their own, so that encoding
-// overlaps rendering the next frames. Relies on kit/image_write and kit/console.
+// overlaps rendering the next frames. Relies on kit/image_write, kit/activity and kit/console.
 #pragma once
 
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -18,13 +18,16 @@ class FrameWriter {
   explicit FrameWriter(int encoders = 2);
   ~FrameWriter();
   // Queues `pixels` (RGBA, top row first) for `path`; waits while every encoder has a frame
-  // waiting behind the one it encodes.
+  // waiting behind the one it encodes. A frame that cannot be encoded or written (its memory
+  // cannot be had, the disk is full) is logged as "Frames error: cannot write PATH: REASON".
   void write(const std::filesystem::path& path, int width, int height, kit::Buffer pixels);
   // Waits for every queued frame; false when any could not be written.
   bool finish();
-  // Waits at most `bound` for every queued frame to be written, the workers left running; for
-  // a process that is about to end without returning. False when the bound ran out first.
-  bool drain(std::chrono::milliseconds bound);
+  // Waits until every queued frame has been written, however long that takes, or until `stop`
+  // (asked every few milliseconds) says to give up; the workers are left running, for a process
+  // that is about to end without returning. Gives the frames not written by then, queued or
+  // under way, in the order they were queued.
+  std::vector<std::filesystem::path> drain(const std::function<bool()>& stop);
 
  private:
   struct Job {
@@ -36,8 +39,10 @@ class FrameWriter {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Job> jobs_;
+  // The frames under way, by their place in the queue's order.
+  std::vector<std::pair<std::size_t, std::filesystem::path>> writing_;
+  std::size_t queued_ = 0;
   std::size_t queueLimit_;
-  int busy_ = 0;
   bool done_ = false, failed_ = false;
   std::vector<std::thread> threads_;
 };

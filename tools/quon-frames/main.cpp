@@ -1,7 +1,10 @@
 // quon-frames [--size WxH] [--no-aa] [--times t1,t2,...] [--out DIR] [--profile [FPS]]: renders
 // the show at the given times to DIR/frame-T.png without a display, or profiles the whole show.
-// Relies on kit/app's launcher (offscreen).
+// Relies on kit/app's launcher (offscreen), the frame writer and POSIX mkstemp.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -167,12 +170,51 @@ bool parseArguments(int argc, char** argv, Options* options, std::string* proble
   return true;
 }
 
+// Whether the output folder takes files: one that exists but cannot be written (a system folder,
+// a read-only mount) is refused before any frame is drawn, with the system's reason in `why`.
+bool folderTakesFiles(const std::filesystem::path& folder, std::string* why) {
+  std::string probe = (folder / ".quon-frames-XXXXXX").string();
+  const int fd = mkstemp(probe.data());
+  if (fd < 0) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  close(fd);
+  unlink(probe.c_str());
+  return true;
+}
+
+const char* signalName(int signal) {
+  return signal == SIGINT ? "SIGINT" : "SIGTERM";
+}
+
+// Writes what the frames drawn so far need before the process ends without returning (a failed
+// script call, the stop deadline): every one of them, however long that takes, unless a stop
+// cuts it short, which names the frames it leaves unwritten. A stop asked during the wait cuts
+// it at once; one asked before it (the stop deadline ending a stuck script) gives the frames
+// under way a second.
+void writeDrawnFrames(FrameWriter& writer) {
+  using Clock = std::chrono::steady_clock;
+  const bool stoppedBefore = kit::app::stopSignal() != 0;
+  const Clock::time_point began = Clock::now();
+  const std::vector<std::filesystem::path> unwritten = writer.drain([&] {
+    if (kit::app::stopSignal() == 0) return false;
+    return !stoppedBefore || Clock::now() - began >= std::chrono::seconds(1);
+  });
+  if (unwritten.empty()) return;
+  std::ostream& log = kit::console();
+  log << "Frames error: stopped by " << signalName(kit::app::stopSignal()) << " before writing ";
+  for (std::size_t i = 0; i < unwritten.size(); ++i)
+    log << (i > 0 ? ", " : "") << unwritten[i].string();
+  log << std::endl;
+}
+
 // A run that SIGINT or SIGTERM ended before its last frame has not done what it was asked.
 int stoppedEarly(int status, int framesDone, std::size_t framesAsked) {
   const int signal = kit::app::stopSignal();
   if (signal == 0 || framesDone >= static_cast<int>(framesAsked)) return status;
-  kit::console() << "Frames error: stopped by " << (signal == SIGINT ? "SIGINT" : "SIGTERM")
-                 << " after " << framesDone << " of " << framesAsked << " frames" << std::endl;
+  kit::console() << "Frames error: stopped by " << signalName(signal) << " after " << framesDone
+                 << " of " << framesAsked << " frames" << std::endl;
   return status != 0 ? status : 1;
 }
 
@@ -199,6 +241,13 @@ int main(int argc, char** argv) {
   if (ec) {
     kit::console() << "Frames error: cannot create the folder "
                    << std::filesystem::absolute(options.out).string() << " (" << ec.message() << ")"
+                   << std::endl;
+    return 1;
+  }
+  std::string why;
+  if (!profiling && !folderTakesFiles(options.out, &why)) {
+    kit::console() << "Frames error: cannot write in the folder "
+                   << std::filesystem::absolute(options.out).string() << " (" << why << ")"
                    << std::endl;
     return 1;
   }
@@ -237,8 +286,8 @@ int main(int argc, char** argv) {
   const int encoders = int(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
   FrameWriter writer(encoders);
   // A failed script call and the stop deadline end the process without returning here; the
-  // frames drawn before still reach their files. A few frames take well under this bound.
-  kit::setProcessEndHook([&writer] { writer.drain(std::chrono::seconds(5)); });
+  // frames drawn before still reach their files.
+  kit::setProcessEndHook([&writer] { writeDrawnFrames(writer); });
   launch.afterDraw = [&](int frame) {
     writer.write(options.out / frameName(options.times[frame]), kit::app::window::width(),
                  kit::app::window::height(), kit::app::window::readPixels());
