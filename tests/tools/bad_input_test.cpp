@@ -250,8 +250,7 @@ TEST(BadInputTest, ScriptFailuresAreLoggedAndAFailedCallEndsTheShow) {
                       "function update(")}},
        // coroutine.wrap places the error it raises again where it was called, as Lua does.
        {"Script error: fxSplotches\\.s:[0-9]+: fxSplotches\\.s:[0-9]+: stack overflow",
-        quoted("[C](-1): f"),
-        "fxSplotches\\.s\\([0-9]+\\): \\?"},
+        quoted("[C](-1): f"), "fxSplotches\\.s\\([0-9]+\\): \\?"},
        1},
       // The host's writes of the timeline's callbacks and of "_params_" in every script.
       {"strict mode in the timeline",

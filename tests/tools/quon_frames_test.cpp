@@ -349,19 +349,24 @@ TEST(QuonFramesTest, HelpPrintsTheUsage) {
       << text;
 }
 
-// A folder that cannot be made is named in full with the system's reason.
-TEST(QuonFramesTest, OutputFolderThatCannotBeMadeIsNamedWithTheReason) {
+// A folder that cannot be made, or one that exists but takes no files (/proc takes none even
+// from root), is named in full with the system's reason before any frame is drawn: the run
+// prints that one line.
+TEST(QuonFramesTest, OutputFolderThatCannotBeMadeOrWrittenIsRefusedWithTheReason) {
   testsupport::TempDir folder{"quon-frames"};
   testsupport::writeFile(folder / "taken", "a file, not a folder");
   const fs::path log = folder / "log.txt";
-  EXPECT_EQ(
-      runFrames("--out '" + (folder / "taken" / "frames").string() + "'", QUON_SOURCE_DIR, log), 1);
-  std::stringstream text;
-  text << std::ifstream(log).rdbuf();
-  EXPECT_NE(text.str().find("Frames error: cannot create the folder " +
-                            (folder / "taken" / "frames").string() + " (Not a directory)"),
-            std::string::npos)
-      << text.str();
+  const std::pair<fs::path, std::string> cases[] = {
+      {folder / "taken" / "frames",
+       "cannot create the folder " + (folder / "taken" / "frames").string() + " (Not a directory)"},
+      {"/proc", "cannot write in the folder /proc (No such file or directory)"},
+  };
+  for (const auto& [out, message] : cases) {
+    EXPECT_EQ(runFrames("--out '" + out.string() + "'", QUON_SOURCE_DIR, log), 1);
+    std::stringstream text;
+    text << std::ifstream(log).rdbuf();
+    EXPECT_EQ(text.str(), "Frames error: " + message + "\n");
+  }
 }
 
 // With no audio driver named, the runner picks SDL's dummy one rather than a sound card or
