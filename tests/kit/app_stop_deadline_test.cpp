@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "kit/activity.h"
 #include "kit/app/stop_deadline.h"
 #include "kit/process_end.h"
 
@@ -81,6 +82,18 @@ TEST(StopDeadlineTest, OnlyAScriptStillRunningASecondAfterTheRequestIsCut) {
          for (;;) sleepSeconds(1);
        },
        1, "Script stuck.s did not stop; the process ends at once\nhook ran\n"},
+      // A script stuck in the host's work that it called: the line names that too.
+      {"script stuck in the host's work",
+       [] {
+         const kit::Activity call({"in script stuck.s's call draw"}, kit::Activity::ScriptCall);
+         const kit::Activity work({"while compiling shaders ", "a.vert", " and ", "a.frag"});
+         kit::app::setRunningScript("stuck.s");
+         kit::app::requestStopDeadline();
+         for (;;) sleepSeconds(1);
+       },
+       1,
+       "Script stuck.s did not stop while compiling shaders a.vert and a.frag; the process ends "
+       "at once\nhook ran\n"},
       // Work outside scripts after the request, a shutdown say, takes the time it takes.
       {"script that returned",
        [] {

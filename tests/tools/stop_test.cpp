@@ -91,6 +91,27 @@ int runUntilSignalled(const fs::path& folder, const fs::path& log,
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A crash (here a SIGSEGV sent from outside, which may land on any of its threads) leaves one line
+// naming what the program was doing, and the process ends by that signal.
+TEST(StopTest, AFatalSignalNamesWhatTheProgramWasDoing) {
+  testsupport::TempDir folder("stop");
+  fs::create_directories(folder / "assets");
+  const fs::path log = folder / "log.txt";
+  editTimeline(folder.path(),
+               "function draw(t)\n  app.print('looping')\n  while true do end\nend\n", 10);
+  const int status =
+      runUntilSignalled(folder.path(), log, {"--size", "96x54", "--no-aa"}, "looping", SIGSEGV);
+  const std::string text = readText(log);
+  EXPECT_NE(text.find("\nFatal signal SIGSEGV in script demo.s's call draw\n"), std::string::npos)
+      << text;
+#ifdef __SANITIZE_ADDRESS__
+  // AddressSanitizer's handler, which had the signal before, reports it and exits.
+  EXPECT_NE(status, 0) << text;
+#else
+  EXPECT_EQ(status, -1) << text;
+#endif
+}
+
 TEST(StopTest, SignalsEndLoopingScriptsAndCutShortRunsAndTheNextRunFindsThePackageWhole) {
   testsupport::TempDir folder("stop");
   fs::create_directories(folder / "assets");
