@@ -130,9 +130,10 @@ void raiseStop(lua_State* state) {
   lua_error(state);
 }
 
-void watchHook(lua_State* state, lua_Debug*) {
+void watchHook(lua_State* state, lua_Debug* debug) {
   watchStack(state);
-  if (stopDue(state)) raiseStop(state);
+  // Calls only look at the stack: the stop's clock is read every so many instructions.
+  if (debug->event == LUA_HOOKCOUNT && stopDue(state)) raiseStop(state);
 }
 
 }  // namespace
