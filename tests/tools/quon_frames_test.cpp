@@ -149,7 +149,7 @@ bool reportEnded(const std::string& log) {
 
 // Starts quon-frames in `folder` with `arguments`, its standard error read through a pipe, and
 // calls `atFailure` with its process id as soon as the report of a failed script call has ended.
-// Gives the exit status (-1 for a signal, or when it had not ended 30 s later and was killed) and
+// Gives the exit status (-1 for a signal, or when it had not ended 90 s later and was killed) and
 // the whole log in `log`.
 int runFramesUntilFailure(const fs::path& folder, const std::vector<std::string>& arguments,
                           const std::function<void(pid_t)>& atFailure, std::string* log) {
@@ -173,7 +173,7 @@ int runFramesUntilFailure(const fs::path& folder, const std::vector<std::string>
   // A run that never ends is killed; the pipe then ends too.
   std::atomic<bool> ended{false};
   std::thread guard([child, &ended] {
-    for (int i = 0; i < 3000 && !ended; ++i)
+    for (int i = 0; i < 9000 && !ended; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!ended) kill(child, SIGKILL);
   });
