@@ -64,7 +64,9 @@ std::uintptr_t stackLimit() {
     pthread_attr_getstack(&attributes, &low, &size);
     pthread_attr_destroy(&attributes);
   }
-  limit = reinterpret_cast<std::uintptr_t>(low) + std::min(kStackReserve, size / 2);
+  // A thread whose stack cannot be told is not watched, and not asked again.
+  limit = std::max<std::uintptr_t>(
+      reinterpret_cast<std::uintptr_t>(low) + std::min(kStackReserve, size / 2), 1);
   return limit;
 }
 
