@@ -519,21 +519,26 @@ TEST_F(ScriptHostTest, ErrorsWhileReadingOrWritingGlobalsAreThatScriptsFailedCal
   }
 }
 
-void closeScript(const char* name) {
+void closeScript(const char* name, bool update = false) {
   Script script(name, nullptr);
+  if (update) script.call("update", "");
 }
 
 // lua_close runs every finaliser protected and drops its error. The host runs the finalisers
-// that a script wrote before its state closes, so their errors are that script's failed call,
-// and the good ones run once each, newest first, as lua_close runs them.
+// that a script wrote before its state closes, so their errors are that script's failed call as
+// during a call, and the good ones run once each, newest first, as lua_close runs them.
 TEST_F(ScriptHostTest, FinaliserErrorsAtCloseAreThatScriptsFailedCall) {
   const std::string finalising =
       "function finalising(f) local p = newproxy(true) getmetatable(p).__gc = f return p end\n";
   struct Case {
     const char* source;
     const char* message;
+    bool update = false;
   };
   const Case cases[] = {
+      {"function update()\n  finalising(function() error('in a call') end)\n  "
+       "collectgarbage()\nend\n",
+       "fxClosing\\.s:3: in a call", true},
       {"kept = finalising(function() error('kept') end)\n", "fxClosing\\.s:2: kept"},
       // Dropped, and never collected before the close.
       {"collectgarbage('stop')\nfinalising(function() error('dropped') end)\n",
@@ -545,7 +550,7 @@ TEST_F(ScriptHostTest, FinaliserErrorsAtCloseAreThatScriptsFailedCall) {
   kit::setConsoleStream(nullptr);
   for (const Case& c : cases) {
     write("fxClosing.s", finalising + c.source);
-    EXPECT_EXIT(closeScript("fxClosing.s"), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(closeScript("fxClosing.s", c.update), ::testing::ExitedWithCode(1),
                 std::string("\nScript error: ") + c.message + "\n")
         << c.source;
   }
