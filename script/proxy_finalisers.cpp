@@ -38,6 +38,10 @@ int recordCount(lua_State* state, int record) {
 
 // newproxy as the base library has it (upvalue 1), its result recorded when it has a metatable.
 int newRecordedProxy(lua_State* state) {
+  // Checked here as well, so that the message names newproxy rather than an unnamed function.
+  const int kind = lua_type(state, 1);
+  if (kind != LUA_TNONE && kind != LUA_TNIL && kind != LUA_TBOOLEAN && kind != LUA_TUSERDATA)
+    luaL_argerror(state, 1, "boolean or proxy expected");
   lua_pushvalue(state, lua_upvalueindex(1));
   lua_insert(state, 1);
   lua_call(state, lua_gettop(state) - 1, 1);

@@ -476,3 +476,17 @@ TEST(LuaModulesTest, GridsDroppedEveryUpdateStayBoundedAndKeptOnesAreCounted) {
   lua_gc(script.state, LUA_GCCOLLECT, 0);
   EXPECT_EQ(liveObjectBytes(script.state), 0u) << "a grid finalised by hand was counted twice";
 }
+
+// newproxy also records its proxies for their finalisers at close (script/proxy_finalisers.h);
+// what scripts see of it stays the library's.
+TEST(LuaModulesTest, NewproxyKeepsTheLibrarysBehaviour) {
+  LuaState script;
+  EXPECT_EQ(script.run("assert(getmetatable(newproxy()) == nil)"
+                       " assert(getmetatable(newproxy(false)) == nil)"
+                       " local p = newproxy(true) assert(type(getmetatable(p)) == 'table')"
+                       " assert(getmetatable(newproxy(p)) == getmetatable(p))"),
+            "");
+  EXPECT_TRUE(contains(script.run("newproxy(5)"),
+                       "bad argument #1 to 'newproxy' (boolean or proxy expected)"))
+      << script.run("newproxy(5)");
+}
