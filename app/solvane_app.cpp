@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "app/startup_choices.h"
@@ -64,6 +65,12 @@ void registerTimelineGlobals(lua_State* state) {
   setHostFunction(state, "fadeWhite", fadeWhite);
 }
 
+// A failed script call ends the process wherever it happens: the window shows its lines, which
+// are logged already, in the box of set-up failures before it goes.
+void showScriptFailure(const std::string& report) {
+  kit::showMessageDialog(report, "Error");
+}
+
 }  // namespace
 
 void reportSetupFailure(std::exception_ptr failure) {
@@ -118,6 +125,7 @@ void SolvaneApp::prepareSettings(kit::app::Settings* settings) {
 
 void SolvaneApp::setup() {
   setWindowTitle("quon");
+  setScriptFailureShown(showScriptFailure);
   kit::addAssetDirectory(chooseAssetFolder());
   // Without a package every asset still comes from its loose file.
   openPackage("tidal-embers.quon");
@@ -215,4 +223,5 @@ void SolvaneApp::shutdown() {
   // fxRoom1 and fxDestructo both draw the zipper ball, so it goes after them, while the window's
   // context is still current.
   releaseZipperBall();
+  setScriptFailureShown(nullptr);
 }

@@ -11,6 +11,10 @@ namespace kit {
 
 void showMessageBox(const std::string& text, const std::string& caption) {
   console() << caption << ": " << text << std::endl;
+  showMessageDialog(text, caption);
+}
+
+void showMessageDialog(const std::string& text, const std::string& caption) {
   if (!gtkDisplayAvailable()) return;
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
                                              GTK_BUTTONS_OK, "%s", text.c_str());

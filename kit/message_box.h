@@ -3,7 +3,8 @@
 //
 // showMessageBox() returns when the box is closed. Without a display, or when the program runs
 // headless on SDL's offscreen or dummy video driver (a modal box would block the run forever),
-// it only writes "caption: text" to the console; it never fails.
+// it only writes "caption: text" to the console; it never fails. showMessageDialog() is the box
+// alone, for a text already logged: headless it does nothing at all.
 #pragma once
 
 #include <string>
@@ -11,5 +12,6 @@
 namespace kit {
 
 void showMessageBox(const std::string& text, const std::string& caption);
+void showMessageDialog(const std::string& text, const std::string& caption);
 
 }  // namespace kit

@@ -25,9 +25,8 @@ int openVoxModule(lua_State* state);
 // and for a vox object already finalised.
 VoxelGrid* toVoxelGrid(lua_State* state, int index);
 
-// The bytes that the state's live vox objects hold in their grids. vox.new steps the collector by
-// each grid's bytes and refuses a grid that would take this past 1 GiB, after one full cycle.
-std::size_t voxLiveGridBytes(lua_State* state);
+// vox.new counts each grid's cells among the script's object bytes (script/object_bytes.h) and
+// refuses a grid that would take them past their bound.
 
 // The second value of the last Gaussian pair, waiting for the next draw; shared by every script.
 struct GaussianSpare {

@@ -1,5 +1,6 @@
 // The Lua module vox: voxel grids that the metaball scripts fill and hand back to the host, as
-// full userdata under the registry metatable "aw.vox". Relies on the voxel grid's operations.
+// full userdata under the registry metatable "aw.vox". Relies on the voxel grid's operations and
+// the count of the script's object bytes.
 #include <cstddef>
 #include <cstring>
 #include <lua.hpp>
@@ -8,6 +9,7 @@
 #include "geometry/voxel_grid.h"
 #include "script/lua_float3.h"
 #include "script/lua_modules.h"
+#include "script/object_bytes.h"
 
 namespace {
 
@@ -20,50 +22,15 @@ VoxelGrid* checkVox(lua_State* state, int index) {
   return grid;
 }
 
-// The most that one state's live grids may hold together: far above the show's own (a few
-// 64 x 48 x 64 grids), well below what would exhaust a viewer's machine.
-constexpr std::size_t kMaxLiveGridBytes = std::size_t(1) << 30;
-
-// The registry's key for the bytes that the state's live grids hold, a number set to 0 when the
-// module opens, so that updating it never allocates. The registry is shared by the state's
-// coroutines and still open while lua_close runs the finalisers.
-char liveBytesKey;
-
-double liveGridBytes(lua_State* state) {
-  lua_pushlightuserdata(state, &liveBytesKey);
-  lua_rawget(state, LUA_REGISTRYINDEX);
-  const double bytes = lua_tonumber(state, -1);
-  lua_pop(state, 1);
-  return bytes;
-}
-
-void addLiveGridBytes(lua_State* state, double bytes) {
-  const double total = liveGridBytes(state) + bytes;
-  lua_pushlightuserdata(state, &liveBytesKey);
-  lua_pushnumber(state, total);
-  lua_rawset(state, LUA_REGISTRYINDEX);
-}
-
-double mebibytes(double bytes) {
-  return bytes / double(1 << 20);
-}
-
 int voxNew(lua_State* state) {
   const auto nx = static_cast<std::int32_t>(luaL_checkinteger(state, 1));
   const auto ny = static_cast<std::int32_t>(luaL_checkinteger(state, 2));
   const auto nz = static_cast<std::int32_t>(luaL_checkinteger(state, 3));
   // A size past the grid's own limit fails below, when the grid is made.
   const std::size_t bytes = voxelGridCells(nx, ny, nz);
-  if (bytes <= kMaxVoxelCells && liveGridBytes(state) + double(bytes) > kMaxLiveGridBytes) {
-    // Grids that the script dropped may still wait for their finalisers: one full cycle runs them.
-    lua_gc(state, LUA_GCCOLLECT, 0);
-    const double live = liveGridBytes(state);
-    if (live + double(bytes) > kMaxLiveGridBytes)
-      return luaL_error(state,
-                        "vox.new: cannot make a %dx%dx%d grid of %f MiB: the script's live grids "
-                        "hold %f MiB, and %f MiB is the most they may",
-                        int(nx), int(ny), int(nz), mebibytes(double(bytes)), mebibytes(live),
-                        mebibytes(double(kMaxLiveGridBytes)));
+  if (bytes <= kMaxVoxelCells && !objectBytesFit(state, double(bytes))) {
+    lua_pushfstring(state, "vox.new: cannot make a %dx%dx%d grid", int(nx), int(ny), int(nz));
+    return refuseObjectBytes(state, double(bytes), lua_tostring(state, -1));
   }
   // The object exists before the grid, so a grid is never left without an owner.
   VoxelGrid** block = static_cast<VoxelGrid**>(lua_newuserdata(state, sizeof(VoxelGrid*)));
@@ -76,12 +43,7 @@ int voxNew(lua_State* state) {
   }
   if (!*block)
     return luaL_error(state, "vox.new: cannot make a %dx%dx%d grid", int(nx), int(ny), int(nz));
-  addLiveGridBytes(state, double((*block)->cells.size()));
-  // The collector counts the object as the few bytes of its block, never its cells: a step as
-  // large as the cells makes it work as if they were Lua's own, so that a script dropping a grid
-  // every frame has the dropped ones finalised instead of piling up gigabytes.
-  const int kilobytes = int((*block)->cells.size() >> 10);
-  if (kilobytes > 0) lua_gc(state, LUA_GCSTEP, kilobytes);
+  addObjectBytes(state, double((*block)->cells.size()));
   return 1;
 }
 
@@ -132,7 +94,7 @@ int voxSetMeshMode(lua_State* state) {
 int voxFinalise(lua_State* state) {
   VoxelGrid** block = static_cast<VoxelGrid**>(luaL_checkudata(state, 1, kVoxMetatable));
   if (*block) {
-    addLiveGridBytes(state, -double((*block)->cells.size()));
+    addObjectBytes(state, -double((*block)->cells.size()));
     destroyVoxelGrid(*block);
   }
   *block = nullptr;
@@ -151,10 +113,6 @@ const luaL_Reg kVoxFunctions[] = {{"new", voxNew}, {nullptr, nullptr}};
 
 }  // namespace
 
-std::size_t voxLiveGridBytes(lua_State* state) {
-  return std::size_t(liveGridBytes(state));
-}
-
 VoxelGrid* toVoxelGrid(lua_State* state, int index) {
   if (lua_type(state, index) != LUA_TUSERDATA || !lua_getmetatable(state, index)) return nullptr;
   luaL_getmetatable(state, kVoxMetatable);
@@ -169,7 +127,6 @@ int openVoxModule(lua_State* state) {
   lua_setfield(state, -2, "__index");
   luaL_register(state, nullptr, kVoxMethods);
   lua_pop(state, 1);
-  addLiveGridBytes(state, 0);
   luaL_register(state, "vox", kVoxFunctions);
   return 1;
 }

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <lua.hpp>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 
 #include "kit/activity.h"
+#include "kit/app/launcher.h"
 #include "kit/console.h"
 #include "kit/process_end.h"
 #include "post/post_setters.h"
@@ -18,6 +20,7 @@
 #include "script/lua_class.h"
 #include "script/lua_float3.h"
 #include "script/lua_modules.h"
+#include "script/proxy_finalisers.h"
 #include "script/script_libraries.h"
 #include "script/script_watch.h"
 #include "script/trampolines.h"
@@ -91,11 +94,14 @@ int stackDepth(lua_State* state, int firstLevel) {
   return present - firstLevel + 1;
 }
 
+// What the window program shows of a failed call besides its log; none by default.
+void (*failureShown)(const std::string& report) = nullptr;
+
 // Logs a failed call the way the panic handler does, from the stack level given up: the message
-// and one line per level, a deep stack's middle left out.
-void logScriptError(lua_State* state, int firstLevel) {
-  std::ostream& log = kit::console();
-  log << "Script error: " << errorText(state) << '\n';
+// and one line per level, a deep stack's middle left out. Gives the lines logged.
+std::string logScriptError(lua_State* state, int firstLevel, const std::string& message) {
+  std::ostringstream log;
+  log << "Script error: " << message << '\n';
   const int depth = stackDepth(state, firstLevel);
   const bool cut = depth > 2 * kStackEndLines;
   for (int i = 0; i < depth; ++i) {
@@ -105,15 +111,25 @@ void logScriptError(lua_State* state, int firstLevel) {
     }
     logStackLevel(log, state, firstLevel + i);
   }
-  log.flush();
+  kit::console() << log.str() << std::flush;
+  return log.str();
 }
 
-// Logs a failed call from the stack level given up and ends the process with status 1; what the
-// frame runner drew before the failure is still written.
-[[noreturn]] void endWithScriptError(lua_State* state, int firstLevel) {
-  logScriptError(state, firstLevel);
+// What ends the process after a failed call's log: the frame runner's hook writes the frames it
+// drew, then the window program shows the report.
+void showScriptError(const std::string& report) {
   kit::runProcessEndHook();
+  if (failureShown) failureShown(report);
+}
+
+// Logs a failed call from the stack level given up and ends the process with status 1.
+[[noreturn]] void endWithScriptError(lua_State* state, int firstLevel, const std::string& message) {
+  showScriptError(logScriptError(state, firstLevel, message));
   std::exit(EXIT_FAILURE);
+}
+
+[[noreturn]] void endWithScriptError(lua_State* state, int firstLevel) {
+  endWithScriptError(state, firstLevel, errorText(state));
 }
 
 // Message handler of every host call. It runs where a Lua error was raised, with the script's
@@ -156,7 +172,10 @@ void callOrDie(lua_State* state, int argCount, int results) {
   int status = lua_pcall(state, argCount, results, function);
   if (status != 0) {
     std::exception_ptr failure = takeHostException(state);
+    // A memory error carries no position: the script's name says whose heap ran out.
     if (!failure && !scriptsStopping()) {
+      if (status == LUA_ERRMEM)
+        endWithScriptError(state, 0, watchedScriptName(state) + ": " + errorText(state));
       endWithScriptError(state, 0);
     }
     lua_settop(state, function - 1);
@@ -164,6 +183,14 @@ void callOrDie(lua_State* state, int argCount, int results) {
     std::rethrow_exception(failure);
   }
   lua_remove(state, function);
+}
+
+// Whether the value at `index` can be called: a function, or a value whose metatable has __call.
+bool callable(lua_State* state, int index) {
+  if (lua_isfunction(state, index)) return true;
+  if (!luaL_getmetafield(state, index, "__call")) return false;
+  lua_pop(state, 1);
+  return true;
 }
 
 // A 3-vector as the scripts make them, from the three numbers it is given.
@@ -304,6 +331,17 @@ Script::Script(const std::string& scriptName, ParamSet* params) : state(nullptr)
 }
 
 Script::~Script() {
+  // lua_close would drop the error of a finaliser that the script wrote: those run first, as a
+  // call of this script. A host function's exception has no caller left to reach here.
+  try {
+    pushKeptFunction(state, finaliseProxies);
+    callOrDie(state, 0, 0);
+  } catch (const kit::app::Interrupted&) {
+  } catch (const std::exception& e) {
+    endWithScriptError(state, 0, name + ": " + e.what());
+  } catch (...) {
+    endWithScriptError(state, 0, name + ": a host function failed in a finaliser");
+  }
   closeScriptState(state);
   scripts.erase(std::remove(scripts.begin(), scripts.end(), this), scripts.end());
 }
@@ -324,6 +362,12 @@ void Script::invoke(const char* function, const char* format, const ScriptArg* a
       throw kInvalidFormat;
     }
   }
+  // Lua's own message for this names neither the script nor the function, and no stack line
+  // says where it was called from.
+  if (!callable(state, top + 1))
+    endWithScriptError(state, 0,
+                       name + " has no function " + function + " (attempt to call a " +
+                           luaL_typename(state, top + 1) + " value)");
   callOrDie(state, letters, results);
 }
 
@@ -348,10 +392,13 @@ VoxelGrid* Script::takeVoxelGrid() {
 }
 
 int scriptPanic(lua_State* state) {
-  logScriptError(state, 0);
+  showScriptError(logScriptError(state, 0, errorText(state)));
   // The library ends the process with status 1 once this returns.
-  kit::runProcessEndHook();
   return 0;
+}
+
+void setScriptFailureShown(void (*show)(const std::string& report)) {
+  failureShown = show;
 }
 
 double scriptGlobalNumber(const Script& script, const char* name) {

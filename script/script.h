@@ -12,7 +12,9 @@
 // called function or while a global is read or written (a Lua error, a memory error, calling one
 // that is not defined) is logged as "Script error: ", the message and one line per stack level
 // (a deep stack's middle left out), and ends the process at once with exit status 1, whatever
-// C++ handlers lie between the call and main. Messages and stack lines name the script's file.
+// C++ handlers lie between the call and main. Messages and stack lines name the script's file:
+// a function the script lacks gives "NAME has no function FUNCTION (attempt to call a nil
+// value)", a memory error "NAME: not enough memory".
 // A script that the application's quit request stops (script/script_watch.h) ends its chunk or
 // call with kit::app::Interrupted instead. A format letter outside the set, or one whose argument
 // is missing or of another kind, throws the plain text (const char*) "Invalid format specified"
@@ -99,6 +101,10 @@ extern std::vector<Script*> scripts;
 // Panic handler of every script state, for a Lua error outside any call: logs it as a failed
 // call is logged; the library then ends the process with exit status 1.
 int scriptPanic(lua_State* state);
+
+// Called with the lines that a failed call logged, just before the process ends: the window
+// program shows them in a message box. None by default; null removes it.
+void setScriptFailureShown(void (*show)(const std::string& report));
 
 // A global of the script's state: a number as the library converts it (0 when missing or not
 // numeric), a 3-vector as readFloat3 reads it. Read inside a call on that state, so an error

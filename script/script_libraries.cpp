@@ -8,6 +8,8 @@
 
 #include "script/lua_class.h"
 #include "script/lua_modules.h"
+#include "script/object_bytes.h"
+#include "script/proxy_finalisers.h"
 #include "script/script_watch.h"
 
 namespace {
@@ -60,6 +62,8 @@ void openScriptLibraries(lua_State* state) {
     lua_call(state, 0, 0);
     lua_settop(state, 0);
   }
+  trackProxies(state);
+  openObjectBytes(state);
   const lua_CFunction modules[] = {openAppModule, openAudioModule, openNoiseModule,
                                    openParamsModule, openVoxModule};
   for (lua_CFunction open : modules) {

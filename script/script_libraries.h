@@ -6,8 +6,9 @@
 
 struct lua_State;
 
-// Opens base, table, io, string and math, then the host modules and classes, and routes every
-// C function the state calls through the keeper of host exceptions below.
+// Opens base, table, io, string and math (newproxy recording its proxies, script/
+// proxy_finalisers.h), the count of object bytes at 0, then the host modules and classes, and
+// routes every C function the state calls through the keeper of host exceptions below.
 void openScriptLibraries(lua_State* state);
 
 // The C++ exception that the last failing host function of any script threw. LuaJIT carries a

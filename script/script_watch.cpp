@@ -159,6 +159,10 @@ ScriptCallScope::~ScriptCallScope() {
   setHooks(nullptr, kHookInstructions);
 }
 
+const std::string& watchedScriptName(lua_State* state) {
+  return nameOf(state);
+}
+
 void closeScriptState(lua_State* state) {
   enterScript(state);
   lua_close(state);

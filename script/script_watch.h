@@ -33,6 +33,9 @@ class ScriptCallScope {
   ScriptCallScope& operator=(const ScriptCallScope&) = delete;
 };
 
+// The name given to watchScriptState for the state, "(unnamed)" for one never watched.
+const std::string& watchedScriptName(lua_State* state);
+
 // Closes a watched state; its finalisers run as that script's work.
 void closeScriptState(lua_State* state);
 

@@ -20,6 +20,7 @@
 #include "post/post_process.h"
 #include "script/lua_class.h"
 #include "script/lua_float3.h"
+#include "script/object_bytes.h"
 #include "script/script_libraries.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/lua_state.h"
@@ -313,4 +314,80 @@ TEST_F(LuaClassAssetsTest, DroppedShaderReleasesItsProgramUnlessTheHostHoldsIt) 
     copy = kit::gl::GlslProg();
     EXPECT_EQ(glIsProgram(handle), GL_FALSE);
   }
+}
+
+namespace {
+
+constexpr std::size_t kMiB = std::size_t(1) << 20;
+
+// Puts the bound back however the test ends.
+struct ObjectBound {
+  explicit ObjectBound(std::size_t bytes) { setObjectByteBound(bytes); }
+  ~ObjectBound() { setObjectByteBound(std::size_t(1) << 30); }
+};
+
+}  // namespace
+
+// A script's live meshes, shaders and grids count against one bound, each with its size (a
+// mesh's arrays, a program as the driver's, a grid's cells): kept past it, even with the
+// collector stopped, the next one is refused with its size. Dropped ones are finalised as they
+// are made (the collector steps by their sizes), and before a refusal.
+TEST_F(LuaClassAssetsTest, MeshesShadersAndGridsShareOneBound) {
+  ASSERT_TRUE(testsupport::makeGlContext());
+  write("t.vert", kVertex);
+  write("t.frag", kFragment);
+  kit::TriMesh strip;  // 1 MiB: 12 bytes a position, 4 an index
+  for (std::uint32_t i = 0; i < 65536; ++i) {
+    strip.positions.push_back({float(i % 3), float(i % 5), 0.0f});
+    strip.indices.push_back(i);
+  }
+  kit::writeMeshFile(strip, folder / "strip.mesh");
+  const std::string hold =
+      " of 1 MiB: the script's live meshes, shaders and grids hold 4 MiB, and 4 MiB is the most "
+      "they may";
+  struct Case {
+    const char* make;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"mesh:new('strip')", "mesh.new: cannot load the mesh strip" + hold},
+      {"shader:new('t.vert', 't.frag', '')",
+       "shader.new: cannot build a program of t.vert and "
+       "t.frag" +
+           hold},
+      {"vox.new(128, 128, 64)", "vox.new: cannot make a 128x128x64 grid" + hold},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.make);
+    {
+      LuaState script;
+      ASSERT_EQ(script.run(std::string("function frame() local dropped = ") + c.make + " end"), "");
+      for (int frame = 0; frame < 30; ++frame) {
+        ASSERT_EQ(script.run("frame()"), "");
+        ASSERT_LE(liveObjectBytes(script.state), 4 * kMiB) << "frame " << frame;
+      }
+    }
+    ObjectBound bound(4 * kMiB);
+    LuaState script;
+    ASSERT_EQ(script.run(std::string("collectgarbage('stop') kept = {}\n"
+                                     "function keep() kept[#kept + 1] = ") +
+                         c.make + " end\nfunction drop() local dropped = " + c.make + " end"),
+              "");
+    for (int frame = 0; frame < 4; ++frame) ASSERT_EQ(script.run("keep()"), "");
+    EXPECT_EQ(liveObjectBytes(script.state), 4 * kMiB);
+    EXPECT_TRUE(contains(script.run("keep()"), c.refusal)) << script.run("keep()");
+    ASSERT_EQ(script.run("kept = nil collectgarbage('stop')"), "");
+    for (int frame = 0; frame < 30; ++frame) ASSERT_EQ(script.run("drop()"), "");
+    EXPECT_LE(liveObjectBytes(script.state), 4 * kMiB);
+  }
+  // One bound over all three kinds.
+  ObjectBound bound(4 * kMiB);
+  LuaState script;
+  ASSERT_EQ(script.run("kept = {mesh:new('strip'), shader:new('t.vert', 't.frag', ''),"
+                       " vox.new(128, 128, 64), mesh:new('strip')}"),
+            "");
+  EXPECT_TRUE(contains(script.run("kept[5] = vox.new(128, 128, 64)"),
+                       "vox.new: cannot make a 128x128x64 grid" + hold));
+  ASSERT_EQ(script.run("kept = nil collectgarbage()"), "");
+  EXPECT_EQ(liveObjectBytes(script.state), 0u);
 }

@@ -19,6 +19,7 @@
 #include "resources/music.h"
 #include "resources/params.h"
 #include "script/lua_float3.h"
+#include "script/object_bytes.h"
 #include "script/script_libraries.h"
 #include "tests/support/lua_state.h"
 #include "tests/support/temp_dir.h"
@@ -464,14 +465,28 @@ TEST(LuaModulesTest, GridsDroppedEveryUpdateStayBoundedAndKeptOnesAreCounted) {
   ASSERT_EQ(script.run("function update() local scratch = vox.new(256, 256, 256) end"), "");
   for (int frame = 0; frame < 100; ++frame) {
     ASSERT_EQ(script.run("update()"), "");
-    ASSERT_LE(voxLiveGridBytes(script.state), 4 * gridBytes) << "after frame " << frame;
+    ASSERT_LE(liveObjectBytes(script.state), 4 * gridBytes) << "after frame " << frame;
   }
   lua_gc(script.state, LUA_GCCOLLECT, 0);
-  EXPECT_EQ(voxLiveGridBytes(script.state), 0u);
+  EXPECT_EQ(liveObjectBytes(script.state), 0u);
 
   ASSERT_EQ(script.run("kept = {vox.new(64, 48, 64), vox.new(10, 10, 10)}"), "");
-  EXPECT_EQ(voxLiveGridBytes(script.state), 64u * 48 * 64 + 1000);
+  EXPECT_EQ(liveObjectBytes(script.state), 64u * 48 * 64 + 1000);
   ASSERT_EQ(script.run("getmetatable(kept[2]).__gc(kept[2]) kept = nil"), "");
   lua_gc(script.state, LUA_GCCOLLECT, 0);
-  EXPECT_EQ(voxLiveGridBytes(script.state), 0u) << "a grid finalised by hand was counted twice";
+  EXPECT_EQ(liveObjectBytes(script.state), 0u) << "a grid finalised by hand was counted twice";
+}
+
+// newproxy also records its proxies for their finalisers at close (script/proxy_finalisers.h);
+// what scripts see of it stays the library's.
+TEST(LuaModulesTest, NewproxyKeepsTheLibrarysBehaviour) {
+  LuaState script;
+  EXPECT_EQ(script.run("assert(getmetatable(newproxy()) == nil)"
+                       " assert(getmetatable(newproxy(false)) == nil)"
+                       " local p = newproxy(true) assert(type(getmetatable(p)) == 'table')"
+                       " assert(getmetatable(newproxy(p)) == getmetatable(p))"),
+            "");
+  EXPECT_TRUE(contains(script.run("newproxy(5)"),
+                       "bad argument #1 to 'newproxy' (boolean or proxy expected)"))
+      << script.run("newproxy(5)");
 }

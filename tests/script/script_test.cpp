@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <lua.hpp>
 #include <memory>
 #include <sstream>
@@ -406,13 +407,25 @@ end
   }
 }
 
+void callFailingUpdate() {
+  Script script("fxFailing.s", nullptr);
+  script.call("update", "ffii", 1.0, 0.5, 2, 3);
+}
 void callMissingUpdate() {
   Script script("fxNoUpdate.s", nullptr);
   script.call("update", "ffii", 1.0, 0.5, 2, 3);
 }
-void callFailingUpdate() {
-  Script script("fxFailing.s", nullptr);
-  script.call("update", "ffii", 1.0, 0.5, 2, 3);
+void callNumberUpdate() {
+  Script script("fxNumberUpdate.s", nullptr);
+  script.callNumber("update", "f", 1.0);
+}
+// What the window program would show: the report, on standard error here.
+void showOnStandardError(const std::string& report) {
+  std::cerr << "shown[" << report << "]" << std::endl;
+}
+void callFailingUpdateShowingIt() {
+  setScriptFailureShown(showOnStandardError);
+  callFailingUpdate();
 }
 void callWithoutFloat3() {
   Script script("fxNoFloat3.s", nullptr);
@@ -427,16 +440,26 @@ void setVectorOnNil() {
 // launcher's: the error must still be reported and end the process.
 TEST_F(ScriptHostTest, FailedCallsEndTheProcessWithTheStack) {
   write("fxNoUpdate.s", "x = 1\n");
+  write("fxNumberUpdate.s", "update = 5\n");
   write("fxNoFloat3.s", "float3 = nil\nfunction update(v) end\n");
   write("fxFailing.s", "function inner() error('boom') end\nfunction update() inner() end\n");
   kit::setConsoleStream(nullptr);
+  // A callback the script lacks is named with the script, as the library's message is not.
   EXPECT_EXIT(callMissingUpdate(), ::testing::ExitedWithCode(1),
-              "\nScript error: attempt to call a nil value\n$");
-  EXPECT_EXIT(callFailingUpdate(), ::testing::ExitedWithCode(1),
-              "\nScript error: fxFailing\\.s:1: boom\n"
-              "\\[C\\]\\(-1\\): error\n"
-              "fxFailing\\.s\\(1\\): inner\n"
-              "fxFailing\\.s\\(2\\): \\?\n$");
+              "\nScript error: fxNoUpdate\\.s has no function update \\(attempt to call a nil "
+              "value\\)\n$");
+  EXPECT_EXIT(callNumberUpdate(), ::testing::ExitedWithCode(1),
+              "\nScript error: fxNumberUpdate\\.s has no function update \\(attempt to call a "
+              "number value\\)\n$");
+  const std::string failingLines =
+      "Script error: fxFailing\\.s:1: boom\n"
+      "\\[C\\]\\(-1\\): error\n"
+      "fxFailing\\.s\\(1\\): inner\n"
+      "fxFailing\\.s\\(2\\): \\?\n";
+  EXPECT_EXIT(callFailingUpdate(), ::testing::ExitedWithCode(1), "\n" + failingLines + "$");
+  // The lines go to whatever shows them as well, the same lines.
+  EXPECT_EXIT(callFailingUpdateShowingIt(), ::testing::ExitedWithCode(1),
+              "\n" + failingLines + "shown\\[" + failingLines + "\\]\n$");
   EXPECT_EXIT(callWithoutFloat3(), ::testing::ExitedWithCode(1),
               "\nScript error: attempt to call a nil value\n");
   EXPECT_EXIT(setVectorOnNil(), ::testing::ExitedWithCode(1), "\nScript error: attempt to index");
@@ -496,6 +519,54 @@ TEST_F(ScriptHostTest, ErrorsWhileReadingOrWritingGlobalsAreThatScriptsFailedCal
   }
 }
 
+void closeScript(const char* name, bool update = false) {
+  Script script(name, nullptr);
+  if (update) script.call("update", "");
+}
+
+// lua_close runs every finaliser protected and drops its error. The host runs the finalisers
+// that a script wrote before its state closes, so their errors are that script's failed call as
+// during a call, and the good ones run once each, newest first, as lua_close runs them.
+TEST_F(ScriptHostTest, FinaliserErrorsAtCloseAreThatScriptsFailedCall) {
+  const std::string finalising =
+      "function finalising(f) local p = newproxy(true) getmetatable(p).__gc = f return p end\n";
+  struct Case {
+    const char* source;
+    const char* message;
+    bool update = false;
+  };
+  const Case cases[] = {
+      {"function update()\n  finalising(function() error('in a call') end)\n  "
+       "collectgarbage()\nend\n",
+       "fxClosing\\.s:3: in a call", true},
+      {"kept = finalising(function() error('kept') end)\n", "fxClosing\\.s:2: kept"},
+      // Dropped, and never collected before the close.
+      {"collectgarbage('stop')\nfinalising(function() error('dropped') end)\n",
+       "fxClosing\\.s:3: dropped"},
+      {"kept = finalising(function() later = finalising(function() error('made late') end) end)\n",
+       "fxClosing\\.s:2: made late"},
+      {"kept = finalising(5)\n", "attempt to call a number value"},
+  };
+  kit::setConsoleStream(nullptr);
+  for (const Case& c : cases) {
+    write("fxClosing.s", finalising + c.source);
+    EXPECT_EXIT(closeScript("fxClosing.s", c.update), ::testing::ExitedWithCode(1),
+                std::string("\nScript error: ") + c.message + "\n")
+        << c.source;
+  }
+  kit::setConsoleStream(&log);
+  write("fxClosing.s", finalising +
+                           "collectgarbage('stop')\n"
+                           "first = finalising(function() app.print('first') end)\n"
+                           "second = finalising(function() app.print('second') end)\n"
+                           "finalising(function() app.print('dropped') end)\n");
+  {
+    Script script("fxClosing.s", nullptr);
+    log.str("");
+  }
+  EXPECT_EQ(log.str(), "dropped\nsecond\nfirst\n");
+}
+
 void keepGridsEveryUpdate() {
   Script script("fxHoarder.s", nullptr);
   for (int frame = 0; frame < 100; ++frame) script.call("update", "");
@@ -509,7 +580,8 @@ TEST_F(ScriptHostTest, GridsKeptPastTheBoundAreAFailedCall) {
   kit::setConsoleStream(nullptr);
   EXPECT_EXIT(keepGridsEveryUpdate(), ::testing::ExitedWithCode(1),
               "\nScript error: [^\n]*vox.new: cannot make a 256x256x256 grid of 16 MiB: the "
-              "script's live grids hold 1024 MiB, and 1024 MiB is the most they may\n");
+              "script's live meshes, shaders and grids hold 1024 MiB, and 1024 MiB is the most "
+              "they may\n");
 }
 
 // A memory error skips the message handler; it still ends the process with its message.
@@ -528,7 +600,7 @@ TEST_F(ScriptHostTest, MemoryErrorInACallEndsTheProcess) {
   write("fxHog.s", "function update() local t = {} for i = 1, 1e12 do t[i] = i end end\n");
   kit::setConsoleStream(nullptr);
   EXPECT_EXIT(runOutOfMemory(), ::testing::ExitedWithCode(1),
-              "\nScript error: not enough memory\n");
+              "\nScript error: fxHog\\.s: not enough memory\n");
 }
 
 TEST_F(ScriptHostTest, PanicHandlerLogsTheErrorAndReturns) {

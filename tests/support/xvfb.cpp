@@ -91,10 +91,11 @@ const char* const kFindWindow = R"(
   shift
 )";
 
-// Runs `script` in the background with the title as $1 and the keys as the further arguments.
+// Runs `script` in the background with the title as $1 and the keys as the further arguments;
+// descriptor 3 is the caller's standard error.
 void runInBackground(const std::string& script, const std::string& title, const std::string& keys) {
   const std::string command = "sh -c " + shellQuoted(std::string(kFindWindow) + script) + " sh " +
-                              shellQuoted(title) + " " + keys + " >/dev/null 2>&1 &";
+                              shellQuoted(title) + " " + keys + " 3>&2 >/dev/null 2>&1 &";
   std::system(command.c_str());
 }
 
@@ -102,6 +103,12 @@ void runInBackground(const std::string& script, const std::string& title, const 
 
 void typeIntoWindowWhenShown(const std::string& title, const std::string& keys) {
   runInBackground(R"(xdotool key --delay 60 "$@")", title, keys);
+}
+
+void typeIntoWindowWhenShownSaying(const std::string& title, const std::string& line,
+                                   const std::string& keys) {
+  runInBackground("echo " + shellQuoted(line) + R"( >&3; xdotool key --delay 60 "$@")", title,
+                  keys);
 }
 
 void pressUntilWindowCloses(const std::string& title, const std::string& key) {

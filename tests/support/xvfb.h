@@ -14,6 +14,11 @@ bool useVirtualDisplay();
 // named `title` exists, with the pointer over it so that it has the keyboard.
 void typeIntoWindowWhenShown(const std::string& title, const std::string& keys);
 
+// As typeIntoWindowWhenShown, writing `line` and a line end to standard error first, once the
+// window shows: a death test's captured output then tells whether the window was shown.
+void typeIntoWindowWhenShownSaying(const std::string& title, const std::string& line,
+                                   const std::string& keys);
+
 // Presses `key` in the background, the same way, every half second until that window has gone:
 // for a window whose program may not be looking at its keys yet when the first press arrives.
 void pressUntilWindowCloses(const std::string& title, const std::string& key);

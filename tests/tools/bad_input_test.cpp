@@ -125,6 +125,8 @@ struct Case {
   std::vector<std::string> lines;
   int status;
   bool more = false;
+  // Whether the frame is drawn before a failure (one at shutdown).
+  bool drawnFirst = false;
 };
 
 void runCases(const std::vector<Case>& cases) {
@@ -135,8 +137,9 @@ void runCases(const std::vector<Case>& cases) {
     ShowRun run = runFrames(folder.path());
     EXPECT_EQ(run.status, c.status) << run.text;
     expectLines(run, c.lines, c.more);
-    // A failed run ends before its first frame is drawn; one that goes on draws it.
-    EXPECT_EQ(fs::exists(folder / "frames" / "frame-0.00.png"), c.status == 0);
+    // A run that fails before its shutdown ends before its first frame is drawn; one that goes
+    // on draws it.
+    EXPECT_EQ(fs::exists(folder / "frames" / "frame-0.00.png"), c.status == 0 || c.drawnFirst);
   }
 }
 
@@ -213,8 +216,25 @@ TEST(BadInputTest, ScriptFailuresAreLoggedAndAFailedCallEndsTheShow) {
       {"syntax error",
        {{"demo.s", "function draw( end\n"}},
        {quoted("Script compile error: demo.s:1: <name> or '...' expected near 'end'"),
-        "Script error: attempt to call a nil value"},
+        quoted("Script error: demo.s has no function draw (attempt to call a nil value)")},
        1},
+      // A callback the host calls that the script lacks is named with its script.
+      {"update renamed in an effect's script",
+       {{"fxSplotches.s",
+         std::regex_replace(editedScript("fxSplotches.s", ""), std::regex("function update\\("),
+                            "function Update(")}},
+       {quoted("Script error: fxSplotches.s has no function update (attempt to call a nil value)")},
+       1},
+      // lua_close would drop it: the host runs the script's own finalisers before it.
+      {"error in a finaliser at shutdown",
+       {{"demo.s",
+         "kept = newproxy(true)\ngetmetatable(kept).__gc = function() error('late') end\n"
+         "function draw(t) end\n"}},
+       {quoted("Script error: demo.s:2: late"), quoted("[C](-1): error"), quoted("demo.s(2): ?"),
+        quoted("[C](-1): ?")},
+       1,
+       false,
+       true},
       {"error in the top-level code",
        {{"demo.s", "function draw(t) end\nerror('boom')\n"}},
        {quoted("Script demo.s error: demo.s:2: boom")},
