@@ -41,5 +41,7 @@ kit::gl::GlslProg loadShader(const std::string& vertexName, const std::string& f
                              const std::string& prefix) {
   kit::DataSourceRef vertex = loadFromPackage(vertexName);
   kit::DataSourceRef fragment = loadFromPackage(fragmentName);
-  return kit::gl::GlslProg(prefix + textOf(vertex), prefix + textOf(fragment));
+  // The prefix goes in after a "#version" line, and the compiler's messages name the files.
+  return kit::gl::GlslProg({textOf(vertex), prefix, vertexName},
+                           {textOf(fragment), prefix, fragmentName});
 }
