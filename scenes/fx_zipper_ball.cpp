@@ -25,9 +25,9 @@ namespace {
 
 constexpr std::uint32_t kTopsSeed = 1266794353u;
 // What a frame can draw: each blade is a draw of its own of some two thousand triangles, and
-// fxDestructo draws the ball twice a frame. 128 x 8 blades take llvmpipe about a quarter of a
-// second at 960x540; the caps at ten times that took fifteen seconds.
-constexpr int kMaxZipperBlades = 128;
+// fxDestructo draws the ball twice a frame, close up. 64 x 8 blades take llvmpipe about half a
+// second there at 960x540; 1024 x 64 took twenty.
+constexpr int kMaxZipperBlades = 64;
 constexpr int kMaxZipperShells = 8;
 
 // The per-blade uniforms, set hundreds of times a draw: their locations are taken once.

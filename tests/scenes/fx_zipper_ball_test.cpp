@@ -96,7 +96,7 @@ TEST(ZipperBallTest, HugeCountsDrawWhatAFrameCanAndBladesStillWrapRoundTheirShel
   struct Case {
     int blades, shells;
     std::size_t radii, draws;
-  } cases[] = {{(1 << 30) + 1, 1, 1, 128}, {2, 1 << 30, 8, 16}, {INT_MAX, INT_MAX, 8, 1024}};
+  } cases[] = {{(1 << 30) + 1, 1, 1, 64}, {2, 1 << 30, 8, 16}, {INT_MAX, INT_MAX, 8, 512}};
   for (const Case& c : cases) {
     const Layout ball = layoutOf(50.0f, 5.0f, c.blades, c.shells);
     EXPECT_EQ(ball.radii.size(), c.radii) << c.blades << " blades, " << c.shells << " shells";
