@@ -17,12 +17,12 @@
 
 constexpr int kSplotchTextureCount = 24;
 // What a frame can draw: below the 16th level a sprite is far smaller than a pixel. The sprites
-// are blended, so every one of them costs its whole area: 16 levels of 40 (twice that at the
-// end) at size 4 take llvmpipe about a third of a second at 960x540; sprites larger than that
-// cover the view many times over and take seconds.
+// are blended, so every one of them costs its whole area, which grows with the square of its
+// size: 16 levels of 40 (twice that at the end) at size 2 take llvmpipe about half a second at
+// 960x540 as the colour zoom ends; at size 4 they took a second, and larger ones take seconds.
 constexpr int kMaxSplotchLevels = 16;
 constexpr int kMaxSplotchSprites = 40;
-constexpr float kMaxSplotchSize = 4.0f;
+constexpr float kMaxSplotchSize = 2.0f;
 
 // The sprite image of a texture index: four per theme, themes in the order of the zoom.
 std::string splotchTextureName(int index);
