@@ -20,7 +20,8 @@ function update(time, param, step)
   else
     local dt = t - fall
     -- The crown: droplets thrown out and up, pulled back down, shrinking as they go.
-    local drops = math.floor(params.get("splashDrops"))
+    -- At most 256: each drop is a ball for the grid, and more only crowd the same crown.
+    local drops = math.min(math.floor(params.get("splashDrops")), 256)
     for i = 1, drops do
       local a = 2 * math.pi * i / drops + 0.4 * math.sin(i * 7.1)
       local speed = 16 + 6 * math.sin(i * 3.7)

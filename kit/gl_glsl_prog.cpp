@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/gl_object.h"
+#include "kit/glsl_source.h"
 
 namespace kit::gl {
 
@@ -42,22 +43,23 @@ std::string programLog(GLuint program) {
 // Compiles one stage and attaches it; on failure throws with the stage's label and the log.
 // Mesa's shader cache knows a source by its text alone: a text that once compiled for one stage
 // would pass as compiled for the other (a fragment file copied over a vertex file) and fail only
-// in the linker, misreported or crashing it. A first line naming the stage makes the two texts
-// differ; the "#line 0" after it keeps the compiler's line numbers those of the source (before
-// GLSL 3.30, the line after "#line N" is line N + 1).
-void attachStage(GLuint program, GLenum type, const std::string& source, const char* label) {
+// in the linker, misreported or crashing it. A line naming the stage makes the two texts differ.
+void attachStage(GLuint program, GLenum type, const StageSource& source, const char* label) {
   GLuint shader = glCreateShader(type);
-  const char* stage = type == GL_VERTEX_SHADER ? "#define QUON_VERTEX_SHADER\n#line 0\n"
-                                               : "#define QUON_FRAGMENT_SHADER\n#line 0\n";
-  const char* texts[] = {stage, source.c_str()};
-  glShaderSource(shader, 2, texts, nullptr);
+  const char* stage =
+      type == GL_VERTEX_SHADER ? "#define QUON_VERTEX_SHADER\n" : "#define QUON_FRAGMENT_SHADER\n";
+  const std::string text = stageText(source.code, stage + source.defines);
+  const char* texts[] = {text.c_str()};
+  glShaderSource(shader, 1, texts, nullptr);
   glCompileShader(shader);
   GLint compiled = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
   if (!compiled) {
-    std::string log = shaderLog(shader);
+    const std::string log = shaderLog(shader);
     glDeleteShader(shader);
-    throw GlslProgCompileExc(std::string(label) + log);
+    // Mesa reads such a byte as the end of the text and reports only that, far from the byte.
+    const std::string byte = nonAsciiByte(source.name, source.code);
+    throw GlslProgCompileExc(byte.empty() ? namedLog(label, source.name, log) : label + byte);
   }
   glAttachShader(program, shader);
   glDeleteShader(shader);  // Stays alive while attached; goes with the program.
@@ -88,10 +90,13 @@ void noteActiveUniforms(GLuint program, std::map<std::string, GLint, std::less<>
 }  // namespace
 
 GlslProg::GlslProg(const std::string& vertexSource, const std::string& fragmentSource)
+    : GlslProg(StageSource{vertexSource, "", ""}, StageSource{fragmentSource, "", ""}) {}
+
+GlslProg::GlslProg(const StageSource& vertex, const StageSource& fragment)
     : program_(std::make_shared<Program>()) {
   program_->handle = glCreateProgram();
-  attachStage(program_->handle, GL_VERTEX_SHADER, vertexSource, "VERTEX: ");
-  attachStage(program_->handle, GL_FRAGMENT_SHADER, fragmentSource, "FRAGMENT: ");
+  attachStage(program_->handle, GL_VERTEX_SHADER, vertex, "VERTEX: ");
+  attachStage(program_->handle, GL_FRAGMENT_SHADER, fragment, "FRAGMENT: ");
   glLinkProgram(program_->handle);
   GLint linked = GL_FALSE;
   glGetProgramiv(program_->handle, GL_LINK_STATUS, &linked);

@@ -1,12 +1,16 @@
 // GLSL programs as shared handles: copies share one program, the last copy deletes it.
-// Relies on kit/gl.h; sources carry no "#version" line (GLSL 1.10, compatibility built-ins).
+// Relies on kit/gl.h and kit/glsl_source; sources without a "#version" line are GLSL 1.10 with
+// the compatibility built-ins.
 //
 // GlslProg(vertex, fragment) compiles the vertex stage, then the fragment stage, then links.
-// Each stage's source is compiled after a line that defines QUON_VERTEX_SHADER or
-// QUON_FRAGMENT_SHADER, with the compiler's line numbers still counted from the source's first.
+// Each stage's code is compiled after a line that defines QUON_VERTEX_SHADER or
+// QUON_FRAGMENT_SHADER and the stage's own "#define" lines, all after the code's "#version"
+// line when it has one, with the compiler's line numbers still those of the code.
 // A stage that does not compile throws GlslProgCompileExc "VERTEX: " or "FRAGMENT: " followed by
-// the compiler's log; a failed link throws GlslProgLinkExc (a GlslProgCompileExc) with "LINK: "
-// and the linker's log.
+// the compiler's log, the label before each of its lines and the stage's name in place of the
+// driver's source number ("FRAGMENT: blur.frag:3(1): error: ..."); a byte that is not ASCII in
+// the code is named in place of the log. A failed link throws GlslProgLinkExc (a
+// GlslProgCompileExc) with "LINK: " and the linker's log.
 // Uniform setters bind nothing themselves: bind() the program first. A name the program does not
 // use (or the optimiser removed) is ignored, as GL ignores location -1. The locations of the
 // active uniforms are taken when the program links, so setting one never allocates or asks GL;
@@ -38,9 +42,18 @@ struct GlslProgLinkExc : GlslProgCompileExc {
   explicit GlslProgLinkExc(const std::string& what) : GlslProgCompileExc(what) {}
 };
 
+// One stage: its code, "#define" lines to compile it with and the name its messages give it
+// (a file name; empty keeps the driver's source number).
+struct StageSource {
+  std::string code;
+  std::string defines;
+  std::string name;
+};
+
 class GlslProg {
  public:
   GlslProg() = default;  // empty: no program
+  GlslProg(const StageSource& vertex, const StageSource& fragment);
   GlslProg(const std::string& vertexSource, const std::string& fragmentSource);
 
   explicit operator bool() const { return static_cast<bool>(program_); }

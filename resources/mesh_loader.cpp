@@ -43,5 +43,7 @@ kit::gl::GlslProg loadShader(const std::string& vertexName, const std::string& f
   kit::DataSourceRef vertex = loadFromPackage(vertexName);
   kit::DataSourceRef fragment = loadFromPackage(fragmentName);
   const kit::Activity compiling({"while compiling shaders ", vertexName, " and ", fragmentName});
-  return kit::gl::GlslProg(prefix + textOf(vertex), prefix + textOf(fragment));
+  // The prefix goes in after a "#version" line, and the compiler's messages name the files.
+  return kit::gl::GlslProg({textOf(vertex), prefix, vertexName},
+                           {textOf(fragment), prefix, fragmentName});
 }

@@ -4,6 +4,8 @@
 
 #include <boost/lexical_cast.hpp>
 #include <charconv>
+#include <cmath>
+#include <typeinfo>
 
 #include "kit/console.h"
 #include "kit/json_tree.h"
@@ -37,6 +39,47 @@ bool isNumber(const std::string& text) {
   return result.ec != std::errc::invalid_argument && result.ptr == end;
 }
 
+// What a value that is no number holds, for its message: only value nodes have text to quote.
+std::string notANumber(const kit::JsonTree& value) {
+  using kit::JsonTree;
+  if (value.getNodeType() == JsonTree::NodeType::Array)
+    return "a value that is an array, not a number";
+  if (value.getNodeType() == JsonTree::NodeType::Object)
+    return "a value that is an object, not a number";
+  if (value.getText() == "null") return "a value that is null, not a number";
+  return "the value " + value.getText() + ", which is no number";
+}
+
+// The parameter's float. Every refusal is boost's bad_lexical_cast, as a text that is no number
+// gives it, after a line that names the file, the parameter and what is wrong with the value.
+float numberOf(const kit::JsonTree& value, const std::string& sourceName, const std::string& name) {
+  if (value.getNodeType() != kit::JsonTree::NodeType::Value || value.getText() == "null") {
+    parameterError(sourceName, name, notANumber(value));
+    throw boost::bad_lexical_cast(typeid(kit::JsonTree), typeid(float));
+  }
+  float number = 0.0f;
+  try {
+    number = boost::lexical_cast<float>(value.getValue());
+  } catch (const boost::bad_lexical_cast&) {
+    // A number past float's range fails the same cast as a word does; it is told apart here
+    // and quoted as the file writes it.
+    if (isNumber(value.getValue()))
+      parameterError(sourceName, name,
+                     "the value " + value.getText() + ", which is out of float range");
+    else
+      parameterError(sourceName, name, notANumber(value));
+    throw;
+  }
+  // The cast reads the texts "nan" and "inf" as well; no scene can draw with them (a NaN
+  // darkens whatever it shades, an infinite count never ends).
+  if (!std::isfinite(number)) {
+    parameterError(sourceName, name,
+                   "the value " + value.getText() + ", which is no finite number");
+    throw boost::bad_lexical_cast(typeid(std::string), typeid(float));
+  }
+  return number;
+}
+
 }  // namespace
 
 void readParameters(const kit::JsonTree& root, const std::string& sourceName,
@@ -52,20 +95,7 @@ void readParameters(const kit::JsonTree& root, const std::string& sourceName,
     if (!member.hasChild("value", JsonTree::Case::Insensitive))
       parameterError(sourceName, member.getKey(), "no \"value\"");
     const JsonTree& value = member.getChild("value", JsonTree::Case::Insensitive);
-    float number = 0.0f;
-    try {
-      number = boost::lexical_cast<float>(value.getValue());
-    } catch (const boost::bad_lexical_cast&) {
-      // A number past float's range fails the same cast as a word does; it is told apart here
-      // and quoted as the file writes it.
-      if (isNumber(value.getValue()))
-        parameterError(sourceName, member.getKey(),
-                       "the value " + value.getText() + ", which is out of float range");
-      else
-        parameterError(sourceName, member.getKey(),
-                       "the value \"" + value.getValue() + "\", which is no number");
-      throw;
-    }
+    const float number = numberOf(value, sourceName, member.getKey());
     auto param = std::make_unique<ParamFloat>(number);
     if (member.hasChild("opts", JsonTree::Case::Insensitive))
       param->opts = member.getChild("opts", JsonTree::Case::Insensitive).getValue();

@@ -34,6 +34,9 @@ constexpr float kQuarterTurn = 1.5707964f;
 // control points past a few hundred give a tentacle no shape that fewer could not.
 constexpr int kMaxLoftSubd = 512;
 constexpr int kMaxLoftCtrl = 256;
+// A tube's width is work as well: at 1 (twenty times the tuned radius) 27 tubes of 512 samples
+// already wall the view in; at 10 they take llvmpipe over a second a frame at 960x540.
+constexpr float kMaxLoftRadius = 1.0f;
 
 const char* const creditNames[] = {"ashwren", "fennet", "odran"};
 constexpr int kCreditNameCount = int(sizeof(creditNames) / sizeof(creditNames[0]));
@@ -175,7 +178,7 @@ void poseCredits(const char* name, const CreditsPose& pose, std::vector<CreditsL
   const int n = std::min(int(std::strlen(name)), kMaxCharacters);
 
   std::vector<glm::vec3>& profile = tubeProfile;
-  buildCircleProfile(profile, pose.loftRadius);
+  buildCircleProfile(profile, std::clamp(pose.loftRadius, -kMaxLoftRadius, kMaxLoftRadius));
   // The same seed every frame: a name keeps its twist from start to end.
   kit::Rand rand(creditSeed(pose.creditIndex));
   auto draw = [&rand] { return float(double(rand.nextUint()) * (1.0 / 4294967296.0)); };

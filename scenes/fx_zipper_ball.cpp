@@ -24,9 +24,11 @@ kit::gl::GlslProg zipperShader;
 namespace {
 
 constexpr std::uint32_t kTopsSeed = 1266794353u;
-// What a frame can draw: each blade is a draw of its own, so ten times the tuned counts at most.
-constexpr int kMaxZipperBlades = 1024;
-constexpr int kMaxZipperShells = 64;
+// What a frame can draw: each blade is a draw of its own of some two thousand triangles, and
+// fxDestructo draws the ball twice a frame, close up. 64 x 8 blades take llvmpipe about half a
+// second there at 960x540; 1024 x 64 took twenty.
+constexpr int kMaxZipperBlades = 64;
+constexpr int kMaxZipperShells = 8;
 
 // The per-blade uniforms, set hundreds of times a draw: their locations are taken once.
 GLint bladeLocation = -1, shellLocation = -1, topsLocation = -1;
@@ -62,6 +64,10 @@ void forEachZipperBlade(float radius, float thickness, int blades, int shells,
                         const std::function<void(const ZipperBlade& blade)>& onBlade) {
   blades = std::clamp(blades, 0, kMaxZipperBlades);
   shells = std::min(shells, kMaxZipperShells);
+  // The shells lie inside the ball: a thicker spacing would swell each blade past the ball (its
+  // slab is nearly as thick as the spacing) until every blade covers the screen. NaN gives 0.
+  const float thickest = shells > 0 ? std::max(radius, 0.0f) / float(shells) : 0.0f;
+  thickness = thickness > 0.0f ? std::min(thickness, thickest) : 0.0f;
   // A fresh generator on every call gives every frame, and both passes of one, the same pattern.
   kit::Rand generator(kTopsSeed);
   const float inverseBlades = blades > 0 ? 1.0f / float(blades) : 0.0f;

@@ -44,7 +44,8 @@ struct ZipperBlade {
 // The ball's layout: for each of `shells` shells, onShell with its "Radius" (radius shrinking by
 // `thickness` per shell, thickness), then onBlade for each of its `blades` blades. The random
 // tops repeat on every call, so the shadow and main passes of a frame agree. Counts beyond what
-// a frame can draw (1024 blades, 64 shells) are taken at that bound; negative ones draw nothing.
+// a frame can draw (64 blades, 8 shells) are taken at that bound; negative ones draw nothing.
+// The thickness is taken within 0 and radius / shells, so the shells stay inside the ball.
 void forEachZipperBlade(float radius, float thickness, int blades, int shells,
                         const std::function<void(const glm::vec2& radius)>& onShell,
                         const std::function<void(const ZipperBlade& blade)>& onBlade);

@@ -67,7 +67,7 @@ SplotchSprite nextSplotchSprite(kit::Rand& rng, const SplotchFrame& frame,
   const float u4 = rng.nextFloat(), u5 = rng.nextFloat(), u6 = rng.nextFloat();
   s.x = (u1 * 0.7f * 2.0f + 0.6f - 1.0f) * level.spread;
   s.y = (u2 * 0.7f * 2.0f + 0.6f - 1.0f) * level.spread;
-  s.size = look.size * (u3 * 0.25f + 0.75f);
+  s.size = std::clamp(look.size, -kMaxSplotchSize, kMaxSplotchSize) * (u3 * 0.25f + 0.75f);
   s.angle = u4 * 360.0f - 180.0f;
   s.levelScale = static_cast<float>(
       std::pow(4.0, 3.0 - (double(u5 - 0.5f) + double(level.index)) - double(frame.f)));

@@ -16,19 +16,22 @@
 #include "kit/rand.h"
 
 constexpr int kSplotchTextureCount = 24;
-// What a frame can draw: below the 16th level a sprite is far smaller than a pixel, and 1024 per
-// level (twice that at the end) already covers the view many times over.
+// What a frame can draw: below the 16th level a sprite is far smaller than a pixel. The sprites
+// are blended, so every one of them costs its whole area, which grows with the square of its
+// size: 16 levels of 40 (twice that at the end) at size 2 take llvmpipe about half a second at
+// 960x540 as the colour zoom ends; at size 4 they took a second, and larger ones take seconds.
 constexpr int kMaxSplotchLevels = 16;
-constexpr int kMaxSplotchSprites = 1024;
+constexpr int kMaxSplotchSprites = 40;
+constexpr float kMaxSplotchSize = 2.0f;
 
 // The sprite image of a texture index: four per theme, themes in the order of the zoom.
 std::string splotchTextureName(int index);
 
 // The effect's parameter set, as read each frame.
 struct SplotchLook {
-  int count = 0;          // sprites per level, truncated
-  float scatter = 0.0f;   // spread of the positions
-  float size = 0.0f;      // sprite size before the per-sprite factor
+  int count = 0;         // sprites per level, truncated
+  float scatter = 0.0f;  // spread of the positions
+  float size = 0.0f;     // sprite size before the per-sprite factor, taken within +-kMaxSplotchSize
   float variance = 0.0f;  // spread of the texture index around the level's base
 };
 

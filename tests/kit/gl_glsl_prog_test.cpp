@@ -15,13 +15,17 @@ const char* const kVertex =
 const char* const kFragment = "void main() { gl_FragColor = vec4(1.0); }";
 const char* const kBroken = "void main() { this is not glsl; }";
 
-std::string thrownText(const std::string& vertex, const std::string& fragment) {
+std::string thrownText(const kit::gl::StageSource& vertex, const kit::gl::StageSource& fragment) {
   try {
     kit::gl::GlslProg prog(vertex, fragment);
   } catch (const kit::gl::GlslProgCompileExc& e) {
     return e.what();
   }
   return "";
+}
+
+std::string thrownText(const std::string& vertex, const std::string& fragment) {
+  return thrownText(kit::gl::StageSource{vertex, "", ""}, kit::gl::StageSource{fragment, "", ""});
 }
 
 }  // namespace
@@ -70,6 +74,79 @@ TEST(GlslProgTest, TextOfTheOtherStageFailsThatStagesCompileEveryTime) {
   }
   const std::string lineTwo = thrownText(vertex, "void main() {\n  not glsl;\n}\n");
   EXPECT_EQ(lineTwo.rfind("FRAGMENT: 0:2(", 0), 0u) << "the log's line numbers moved: " << lineTwo;
+}
+
+// An error planted on a known line of a file is reported on that line under the file's name,
+// whatever stands before the code: the stage's defines, a "#version" line of either numbering
+// of "#line" (the line after "#line N" is N + 1 before GLSL 3.30, N from it on), comments ahead
+// of that line. A byte that is not ASCII is named on its own line, not where the driver stops.
+TEST(GlslProgTest, CompilerMessagesNameTheFileAndTheLineInIt) {
+  ASSERT_TRUE(testsupport::makeGlContext());
+  struct Case {
+    const char* what;
+    std::string code;
+    std::string first;  // what the message's first line starts with, after "FRAGMENT: "
+  };
+  const Case cases[] = {
+      {"no version, first line", "not glsl;\nvoid main() {}\n", "planted.frag:1("},
+      {"no version", "void main() {\n  gl_FragColor = vec4(1.0);\n  not glsl;\n}\n",
+       "planted.frag:3("},
+      {"#version 120", "#version 120\nvoid main() {\n  not glsl;\n}\n", "planted.frag:3("},
+      {"#version 150 compatibility", "#version 150 compatibility\nvoid main() {\n  not glsl;\n}\n",
+       "planted.frag:3("},
+      {"#version 330 core",
+       "#version 330 core\nout vec4 colour;\nvoid main() {\n  colour = vec4(1.0);\n  not "
+       "glsl;\n}\n",
+       "planted.frag:5("},
+      {"#version 450", "#version 450\nvoid main() {\n  not glsl;\n}\n", "planted.frag:3("},
+      {"#version after comments",
+       "// A header.\n/* Two more\n   lines. */ \n  #  version 120\nvoid main() {\n  not "
+       "glsl;\n}\n",
+       "planted.frag:6("},
+      {"byte that is not ASCII",
+       "// Comments may say \xc3\xa9t\xc3\xa9.\nvoid main() {\n  gl_FragColor = "
+       "vec4(1.0);\xc3\xa9\n}\n",
+       "planted.frag:3(28): error: byte 0xC3 is not ASCII"},
+  };
+  const std::string defines = "#define A 1\n#define B 2\n#define C 3\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text =
+        thrownText({kVertex, defines, "plain.vert"}, {c.code, defines, "planted.frag"});
+    EXPECT_EQ(text.rfind("FRAGMENT: " + c.first, 0), 0u) << text;
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+      EXPECT_EQ(text.compare(at + 1, 10, "FRAGMENT: "), 0)
+          << "a log line without its stage: " << text;
+  }
+}
+
+// A file's own "#version" line stays first, so a stage written for GLSL 1.20 or 3.30 compiles
+// with the defines in force after it; comments may say anything.
+TEST(GlslProgTest, CodeWithItsOwnVersionLineCompilesWithTheDefines) {
+  ASSERT_TRUE(testsupport::makeGlContext());
+  const std::string check = "#ifndef SHADOW_PASS\n#error no defines\n#endif\n";
+  struct Pair {
+    const char* what;
+    std::string vertex, fragment;
+  };
+  const Pair pairs[] = {
+      {"#version 120", "#version 120\n" + check + "void main() { gl_Position = gl_Vertex; }\n",
+       "#version 120\n" + check + "void main() { gl_FragColor = vec4(1.0); }\n"},
+      {"#version 330 core",
+       "#version 330 core\n" + check + "in vec3 p;\nvoid main() { gl_Position = vec4(p, 1.0); }\n",
+       "  #version 330 core\r\n" + check +
+           "out vec4 colour;\nvoid main() { colour = vec4(1.0); }\n"},
+      {"comments before the version and beyond ASCII",
+       "/* caf\xc3\xa9 */\n#version 120\n// \xe2\x80\x94\n" + check +
+           "void main() { gl_Position = gl_Vertex; }",
+       "// na\xc3\xafve\n" + check + "void main() { gl_FragColor = vec4(1.0); } // \xc3\xa9"},
+  };
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(p.what);
+    EXPECT_EQ(thrownText({p.vertex, "#define SHADOW_PASS\n", "v"},
+                         {p.fragment, "#define SHADOW_PASS", "f"}),
+              "");
+  }
 }
 
 TEST(GlslProgTest, CopiesShareOneProgramThatTheLastDeletes) {

@@ -157,16 +157,17 @@ TEST_F(MeshLoaderTest, ShaderSourcesFollowThePrefixUnchanged) {
   write(root / "second" / "plain.vert", "void main() { gl_Position = gl_Vertex; }");
   write(root / "second" / "plain.frag", plain);
 
-  // GL receives the kit's line naming the stage first (kit/gl_glsl_prog.h), then the prefix.
-  const std::string vertexStage = "#define QUON_VERTEX_SHADER\n#line 0\n";
-  const std::string fragmentStage = "#define QUON_FRAGMENT_SHADER\n#line 0\n";
+  // GL receives the kit's line naming the stage first (kit/gl_glsl_prog.h), then the prefix,
+  // then a "#line" that numbers the source's first line 1 again.
+  const std::string vertexStage = "#define QUON_VERTEX_SHADER\n";
+  const std::string fragmentStage = "#define QUON_FRAGMENT_SHADER\n";
   const std::string prefix = "#define SHADOW_PASS\n#define MODE_GLOW\n";
   kit::gl::GlslProg prog = loadShader("t.vert", "t.frag", prefix);
-  EXPECT_EQ(stageSource(prog, GL_VERTEX_SHADER), vertexStage + prefix + vertex);
-  EXPECT_EQ(stageSource(prog, GL_FRAGMENT_SHADER), fragmentStage + prefix + fragment);
+  EXPECT_EQ(stageSource(prog, GL_VERTEX_SHADER), vertexStage + prefix + "#line 0\n" + vertex);
+  EXPECT_EQ(stageSource(prog, GL_FRAGMENT_SHADER), fragmentStage + prefix + "#line 0\n" + fragment);
 
   kit::gl::GlslProg unprefixed = loadShader("plain.vert", "plain.frag", "");
-  EXPECT_EQ(stageSource(unprefixed, GL_FRAGMENT_SHADER), fragmentStage + plain);
+  EXPECT_EQ(stageSource(unprefixed, GL_FRAGMENT_SHADER), fragmentStage + "#line 0\n" + plain);
   // Without the defines the first pair does not compile.
   EXPECT_THROW(loadShader("t.vert", "t.frag"), kit::gl::GlslProgCompileExc);
 }
@@ -199,11 +200,12 @@ TEST_F(MeshLoaderTest, ShaderFailuresArriveAsTheirExceptions) {
     const char* fragment;
     const char* prefix;
   };
-  for (const Broken& c :
-       {Broken{"bad.vert", "good.frag", "VERTEX: "}, Broken{"good.vert", "bad.frag", "FRAGMENT: "},
-        Broken{"bad.vert", "bad.frag", "VERTEX: "}}) {
+  // The messages name the file, and its line as the file numbers it, after the prefix's lines.
+  for (const Broken& c : {Broken{"bad.vert", "good.frag", "VERTEX: bad.vert:1("},
+                          Broken{"good.vert", "bad.frag", "FRAGMENT: bad.frag:1("},
+                          Broken{"bad.vert", "bad.frag", "VERTEX: bad.vert:1("}}) {
     try {
-      loadShader(c.vertex, c.fragment);
+      loadShader(c.vertex, c.fragment, "#define SHADOW_PASS\n#define MODE_GLOW\n");
       ADD_FAILURE() << "no exception for " << c.vertex << " " << c.fragment;
     } catch (const kit::gl::GlslProgCompileExc& e) {
       EXPECT_EQ(std::string(e.what()).rfind(c.prefix, 0), 0u) << e.what();

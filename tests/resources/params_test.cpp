@@ -6,9 +6,11 @@
 
 #include <boost/lexical_cast.hpp>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 #include "kit/asset_folders.h"
+#include "kit/console.h"
 #include "kit/data_source.h"
 #include "kit/json_tree.h"
 #include "tests/support/temp_dir.h"
@@ -30,6 +32,7 @@ struct Case {
   Failure failure;
   std::vector<Expected> params;
   std::vector<std::string> absent;  // names that read as 0 and ignore set
+  const char* logged = "";          // the line a refused file logs first
 };
 
 const Case kCases[] = {
@@ -62,7 +65,61 @@ const Case kCases[] = {
     {"bare number member", R"({"a": 1})", Failure::NoValue, {}, {}},
     {"object without value", R"({"a": {"opts": "x"}})", Failure::NoValue, {}, {}},
     {"duplicate name", R"({"a": {"value": 1}, "a": {"value": 2}})", Failure::Duplicate, {}, {}},
-    {"non-numeric value", R"({"a": {"value": "fast"}})", Failure::NotANumber, {}, {}},
+    {"non-numeric value",
+     R"({"a": {"value": "fast"}})",
+     Failure::NotANumber,
+     {},
+     {},
+     R"(gives "a" the value "fast", which is no number)"},
+    {"a boolean",
+     R"({"a": {"value": true}})",
+     Failure::NotANumber,
+     {},
+     {},
+     R"(gives "a" the value true, which is no number)"},
+    // Values that the cast would read but no scene can draw with.
+    {"NaN",
+     R"({"a": {"value": "nan"}})",
+     Failure::NotANumber,
+     {},
+     {},
+     R"(gives "a" the value "nan", which is no finite number)"},
+    {"infinity",
+     R"({"a": {"value": "inf"}})",
+     Failure::NotANumber,
+     {},
+     {},
+     R"(gives "a" the value "inf", which is no finite number)"},
+    {"minus infinity",
+     R"({"a": {"value": "-Infinity"}})",
+     Failure::NotANumber,
+     {},
+     {},
+     R"(gives "a" the value "-Infinity", which is no finite number)"},
+    {"past float range",
+     R"({"a": {"value": -1e39}})",
+     Failure::NotANumber,
+     {},
+     {},
+     R"(gives "a" the value -1e39, which is out of float range)"},
+    {"an array",
+     R"({"a": {"value": [1]}})",
+     Failure::NotANumber,
+     {},
+     {},
+     R"(gives "a" a value that is an array, not a number)"},
+    {"an object",
+     R"({"a": {"value": {"x": 1}}})",
+     Failure::NotANumber,
+     {},
+     {},
+     R"(gives "a" a value that is an object, not a number)"},
+    {"null",
+     R"({"a": {"value": null}})",
+     Failure::NotANumber,
+     {},
+     {},
+     R"(gives "a" a value that is null, not a number)"},
     {"missing file", std::nullopt, Failure::MissingAsset, {}, {}},
     {"broken JSON", R"({"a": {"value": 1})", Failure::BrokenJson, {}, {}},
     {"root is no object", "[1, 2]", Failure::BrokenJson, {}, {}},
@@ -99,7 +156,14 @@ TEST(ParamsTest, FilesGiveTheirValuesOrFailAsSpecified) {
     std::string asset = "case" + std::to_string(index++) + ".params";
     if (c.json) testsupport::writeFile(folder / asset, *c.json);
 
-    ASSERT_EQ(failureOf(asset), c.failure);
+    std::ostringstream log;
+    kit::setConsoleStream(&log);
+    const Failure failure = failureOf(asset);
+    kit::setConsoleStream(nullptr);
+    ASSERT_EQ(failure, c.failure);
+    if (*c.logged) {
+      EXPECT_EQ(log.str(), "Parameter error: " + asset + " " + c.logged + "\n");
+    }
     EXPECT_TRUE(paramSets.empty()) << "a set that failed to load stays listed";
     if (c.failure != Failure::None) continue;
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -172,6 +173,27 @@ TEST_F(BallerTest, ScriptReturningNoGridKeepsTheLastMesh) {
     EXPECT_EQ(baller->ballMesh.numVertices(), vertices) << i;
     EXPECT_FALSE(baller->smoothMode) << i;
   }
+}
+
+// The crown's drop count is a parameter: a huge one makes the splash script's loop no longer
+// than 256 drops (each drop draws two or three sines, the ripple 24), where it would run on.
+TEST_F(BallerTest, SplashDropsAreBoundedWhateverTheParameterSays) {
+  const kit::Buffer common = testsupport::readFile(QUON_SOURCE_DIR "/assets/fxCommon.s");
+  testsupport::writeFile(folder / "fxCommon.s",
+                         std::string(common.begin(), common.end()) +
+                             "\nlocal sin = math.sin\n"
+                             "math.sin = function(x) sines = (sines or 0) + 1 return sin(x) end\n");
+  const kit::Buffer params = testsupport::readFile(QUON_SOURCE_DIR "/assets/fxRoom1.params");
+  const std::string text = std::regex_replace(std::string(params.begin(), params.end()),
+                                              std::regex(R"("splashDrops": \{"value": [^,}]+)"),
+                                              R"("splashDrops": {"value": 1e5)");
+  testsupport::writeFile(folder / "fxRoom1.params", text);
+  makeBaller();
+  ASSERT_EQ(room1Params->get("splashDrops"), 1e5f);
+  baller->updateBaller(1.2f, 0.3f, kSceneBspl);  // the crown, half a second after the drop lands
+  const double sines = scriptGlobal(*baller->splashScript, "sines");
+  EXPECT_GE(sines, 2 * 256 + 24);
+  EXPECT_LE(sines, 3 * 256 + 24);
 }
 
 // Share of the frame whose colour differs from the clear colour.

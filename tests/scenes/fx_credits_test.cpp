@@ -131,6 +131,18 @@ TEST_F(CreditsTest, NumbersBeyondTheirRangeStayDefinedAndCountsBounded) {
   EXPECT_EQ(letters.size(), 5u);
   EXPECT_EQ(tentacleTube(0).points.size(), 512u);
   EXPECT_EQ(tentacleMesh(0).numVertices(), 4u * 16u * 511u);
+
+  // So is a tube's width, which fills the screen with its sides: at most 1 around its points.
+  for (float radius : {1e30f, -1e30f}) {
+    pose.loftRadius = radius;
+    poseCredits("odran", pose, letters);
+    const std::vector<glm::vec3>& points = tentacleTube(0).points;
+    for (const glm::vec3& p : tentacleMesh(0).positions) {
+      float nearest = 1e30f;
+      for (const glm::vec3& q : points) nearest = std::min(nearest, glm::length(p - q));
+      ASSERT_LE(nearest, 1.0f + 1e-3f) << radius;
+    }
+  }
 }
 
 TEST_F(CreditsTest, RoundLettersHangAQuarterOfTheirWidthAside) {

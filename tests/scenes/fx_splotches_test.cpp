@@ -126,12 +126,23 @@ TEST(SplotchZoomTest, NumbersBeyondTheirRangeStayDefinedAndCountsBounded) {
     float b;
     int count, sprites;
   };
-  for (const SpritesCase& c : {SpritesCase{0.5f, INT_MAX, 1024}, SpritesCase{1.0f, INT_MAX, 2048},
-                               SpritesCase{1e10f, 1 << 30, 2048}, SpritesCase{1.0f, INT_MIN, 0}}) {
+  for (const SpritesCase& c : {SpritesCase{0.5f, INT_MAX, 40}, SpritesCase{1.0f, INT_MAX, 80},
+                               SpritesCase{1e10f, 1 << 30, 80}, SpritesCase{1.0f, INT_MIN, 0}}) {
     const SplotchFrame frame = splotchFrame(c.b);
     const SplotchLevel level = splotchLevel(frame, 1, 3, look(c.count), INT_MAX);
     EXPECT_EQ(level.sprites, c.sprites) << c.b << " " << c.count;
     EXPECT_EQ(level.seed, std::uint32_t(level.slot) * 31u + std::uint32_t(INT_MAX));
+  }
+  // Sprites are blended, so their size is work too: a huge one is taken at the largest size.
+  for (float size : {1e30f, -1e30f, inf}) {
+    SplotchLook huge = look(8);
+    huge.size = size;
+    kit::Rand rng(1);
+    EXPECT_LE(std::fabs(nextSplotchSprite(rng, splotchFrame(0.5f),
+                                          splotchLevel(splotchFrame(0.5f), 0, 3, huge, 0), huge)
+                            .size),
+              kMaxSplotchSize)
+        << size;
   }
   EXPECT_EQ(splotchFrame(1e10f).whole, INT_MAX);
   EXPECT_EQ(splotchFrame(nan).whole, 0);

@@ -96,7 +96,7 @@ TEST(ZipperBallTest, HugeCountsDrawWhatAFrameCanAndBladesStillWrapRoundTheirShel
   struct Case {
     int blades, shells;
     std::size_t radii, draws;
-  } cases[] = {{(1 << 30) + 1, 1, 1, 1024}, {2, 1 << 30, 64, 128}, {INT_MAX, INT_MAX, 64, 65536}};
+  } cases[] = {{(1 << 30) + 1, 1, 1, 64}, {2, 1 << 30, 8, 16}, {INT_MAX, INT_MAX, 8, 512}};
   for (const Case& c : cases) {
     const Layout ball = layoutOf(50.0f, 5.0f, c.blades, c.shells);
     EXPECT_EQ(ball.radii.size(), c.radii) << c.blades << " blades, " << c.shells << " shells";
@@ -107,6 +107,25 @@ TEST(ZipperBallTest, HugeCountsDrawWhatAFrameCanAndBladesStillWrapRoundTheirShel
     EXPECT_EQ(first.blade.y, float(perShell));
     EXPECT_EQ(first.tops.x, last.tops.y);
     EXPECT_EQ(last.tops.z, first.tops.y);
+  }
+}
+
+// The spacing of the shells drives how far each blade's slab reaches: it stays within the ball,
+// so a huge or meaningless thickness draws the ball as solid shells, never blades that swell
+// over the screen.
+TEST(ZipperBallTest, ThicknessKeepsTheShellsInsideTheBall) {
+  struct Case {
+    float thickness;
+    int shells;
+    float spacing;
+  } cases[] = {{7.0f, 3, 7.0f},   {3e38f, 4, 25.0f}, {101.0f, 1, 100.0f},
+               {-3e38f, 4, 0.0f}, {NAN, 4, 0.0f},    {INFINITY, 2, 50.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.thickness);
+    const Layout ball = layoutOf(100.0f, c.thickness, 2, c.shells);
+    ASSERT_EQ(ball.radii.size(), std::size_t(c.shells));
+    for (int s = 0; s < c.shells; ++s)
+      EXPECT_EQ(ball.radii[std::size_t(s)], glm::vec2(100.0f - float(s) * c.spacing, c.spacing));
   }
 }
 

@@ -87,17 +87,30 @@ std::string pngBytes(int width, int height, bool declared = false) {
 }
 
 const std::string kLoading = quoted("Error: Sorry, there was some problem loading the demo.  :/");
+const std::string kShaders = quoted("Error: Sorry, there was some problem creating shaders.  :/");
+
+// The repository's asset `name` as text.
+std::string asset(const std::string& name) {
+  const kit::Buffer bytes = testsupport::readFile(QUON_SOURCE_DIR "/assets/" + name);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// `text` with its first `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << "no " << from;
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
 
 // The repository's script `asset` with `edit` applied: `line` appended, or put after the first
 // line that starts with `after`.
-std::string editedScript(const std::string& asset, const std::string& line,
+std::string editedScript(const std::string& name, const std::string& line,
                          const std::string& after = "") {
-  const kit::Buffer bytes = testsupport::readFile(QUON_SOURCE_DIR "/assets/" + asset);
-  std::string text(bytes.begin(), bytes.end());
+  std::string text = asset(name);
   if (after.empty()) return text + "\n" + line + "\n";
   const std::size_t at = text.find("\n" + after);
   const std::size_t end = at == std::string::npos ? at : text.find('\n', at + 1);
-  EXPECT_NE(end, std::string::npos) << asset << " has no line starting with " << after;
+  EXPECT_NE(end, std::string::npos) << name << " has no line starting with " << after;
   return end == std::string::npos ? text : text.insert(end + 1, line + "\n");
 }
 
@@ -147,8 +160,6 @@ void runCases(const std::vector<Case>& cases) {
 
 TEST(BadInputTest, SetupFailuresShowTheirMessageAndExitOne) {
   const char* brokenMeshTimeline = "local m = mesh:new('brokenMesh')\nfunction draw(t) end\n";
-  const kit::Buffer fragment = testsupport::readFile(QUON_SOURCE_DIR "/assets/quon.frag");
-  const std::string quonFragment(fragment.begin(), fragment.end());
   runCases({
       {"bad JSON",
        {{"fxRoom1.params", "{ \"a\": { \"value\": 1 }, "}},
@@ -177,6 +188,18 @@ TEST(BadInputTest, SetupFailuresShowTheirMessageAndExitOne) {
                "of float range"),
         kLoading, "Loading error: bad lexical cast: .+"},
        1},
+      {"parameter that is not finite",
+       {{"fxRoom1.params", R"({ "occlusion": { "value": "nan" } })"}},
+       {quoted("Parameter error: fxRoom1.params gives \"occlusion\" the value \"nan\", which is no "
+               "finite number"),
+        kLoading, "Loading error: bad lexical cast: .+"},
+       1},
+      {"parameter whose value is an array",
+       {{"fxRoom1.params", R"({ "occlusion": { "value": [1] } })"}},
+       {quoted("Parameter error: fxRoom1.params gives \"occlusion\" a value that is an array, not "
+               "a number"),
+        kLoading, "Loading error: bad lexical cast: .+"},
+       1},
       // GL would take it without texels, and room 2 would draw dark.
       {"image larger than the largest texture",
        {{"Room2Ao.png", pngBytes(40000, 1)}},
@@ -195,17 +218,33 @@ TEST(BadInputTest, SetupFailuresShowTheirMessageAndExitOne) {
        {{"demo.s", brokenMeshTimeline}, {"brokenMesh.obj", "v 0 0 0\nv 1 0 0\nf 1 2 9\n"}},
        {kLoading, "Loading error: brokenMesh\\.obj: OBJ line 3: face refers to position 9 of 2"},
        1},
+      // The compiler's lines name the stage and the file, and count the file's own lines: the
+      // composite's three lines of defines come before its first.
       {"shader that does not compile",
        {{"postBlur21.frag", "this is not GLSL\n"}},
-       {quoted("Error: Sorry, there was some problem creating shaders.  :/"), "FRAGMENT: .+"},
+       {kShaders, "FRAGMENT: postBlur21\\.frag:1\\(.+"},
        1,
        true},
+      {"shader error on the first line after the defines",
+       {{"postDOF2.frag", "not glsl;\n" + asset("postDOF2.frag")}},
+       {kShaders, "FRAGMENT: postDOF2\\.frag:1\\(.+"},
+       1,
+       true},
+      {"byte that is not ASCII",
+       {{"postBlur21.frag", replaced(asset("postBlur21.frag"), "Amplify;", "Amplifi\xc3\xa9;")}},
+       {kShaders, quoted("FRAGMENT: postBlur21.frag:4(21): error: byte 0xC3 is not ASCII, which "
+                         "GLSL code must be")},
+       1},
       // The driver's shader cache has seen this text compile as a fragment shader.
       {"fragment shader copied over a vertex shader",
-       {{"quon.vert", quonFragment}},
-       {quoted("Error: Sorry, there was some problem creating shaders.  :/"), "VERTEX: .+"},
+       {{"quon.vert", asset("quon.frag")}},
+       {kShaders, "VERTEX: quon\\.vert:[0-9]+\\(.+"},
        1,
        true},
+      {"shader with a #version line of its own",
+       {{"postBlur21.frag", "#version 120\n" + asset("postBlur21.frag")}},
+       {},
+       0},
   });
 }
 

@@ -1,0 +1,24 @@
+// The text that GL compiles for one shader stage, and the compiler's messages about it in the
+// file's own terms. Relies on nothing but the standard library; kit/gl_glsl_prog uses it.
+//
+// stageText(code, lines) puts `lines` ("#define" lines) ahead of the code, after its own
+// "#version" line when it has one, and then a "#line" directive, so that the compiler counts
+// the code's lines as the file does. namedLog(label, name, log) puts the stage's label before
+// each line of the compiler's log and the file's name in place of the source number ("0:3(1):
+// error" becomes "FRAGMENT: blur.frag:3(1): error"). nonAsciiByte names the first byte of the
+// code, outside comments, that GLSL cannot read, for a failed compile.
+#pragma once
+
+#include <string>
+
+namespace kit::gl {
+
+std::string stageText(const std::string& code, const std::string& lines);
+
+std::string namedLog(const std::string& label, const std::string& name, const std::string& log);
+
+// "NAME:LINE(COLUMN): error: byte 0xXX is not ASCII, which GLSL code must be", or empty when
+// every byte of the code outside its comments is ASCII.
+std::string nonAsciiByte(const std::string& name, const std::string& code);
+
+}  // namespace kit::gl
