@@ -4,6 +4,7 @@
 
 #include <boost/filesystem.hpp>
 #include <memory>
+#include <set>
 
 #include "kit/asset_folders.h"
 #include "kit/compression.h"
@@ -22,6 +23,8 @@ std::int64_t packageFileTime = 0;
 StoredTimes storedTimes;
 // A failed write leaves the storage refusing every later one, so that is said once per run.
 bool timesErrorLogged = false;
+// Loose files too large to store, each said once per run.
+std::set<std::string> refusedNames;
 
 // Each byte widened to one code unit with sign extension: ASCII stays, 0x80-0xFF become
 // U+FF80-U+FFFF.
@@ -124,6 +127,7 @@ bool openPackage(const std::string& fileName) {
   packageStorage.reset();
   storedTimes.clear();
   timesErrorLogged = false;
+  refusedNames.clear();
   bfs::path path = bfs::current_path() / fileName;
   boost::system::error_code ec;
   bfs::file_status status = bfs::status(path, ec);
@@ -178,7 +182,15 @@ kit::DataSourceRef addToPackage(const std::string& assetName) {
                    << " bytes" << std::endl;
     data = kit::DataSource::fromBuffer(std::move(bytecode));
   }
-  if (canWrite()) {
+  // Checked before the loose file is read: a stream the package would refuse to read back is
+  // not stored, and the loose file serves every run.
+  const std::uint64_t size = isScript(assetName) ? data->buffer().size() : loose.size;
+  if (canWrite() && size > packageInflateLimit) {
+    if (refusedNames.insert(assetName).second)
+      kit::console() << "Package error: " << assetName << " is not stored: its " << size
+                     << " bytes are more than the " << packageInflateLimit
+                     << " the package reads back; the loose file is served" << std::endl;
+  } else if (canWrite()) {
     storeStream(assetName, data->buffer(), loose);
   } else if (packageStorage) {
     // A package on a read-only medium still serves its streams; edits are used but not kept.
@@ -239,6 +251,7 @@ void releasePackage() {
   packageStorage.reset();
   storedTimes.clear();
   timesErrorLogged = false;
+  refusedNames.clear();
 }
 
 std::int64_t packageTime() {

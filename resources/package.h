@@ -6,9 +6,10 @@
 // not at all, when its loose file is newer than that time (or the package file's own). A refresh
 // that fails serves the stored bytes, and a script that does not compile is not stored. A stream
 // that does not inflate cleanly, or inflates past packageInflateLimit, is damaged: its loose file
-// is served and stored again, or without one the load fails. A package that exists but cannot be
-// opened (locked by another process, damaged, unreadable) is logged once and left untouched; every
-// load then reads the loose file (a script compiled).
+// is served and stored again, or without one the load fails. A loose file larger than that limit
+// is not stored (said once per run) and is served from the loose file. A package that exists but
+// cannot be opened (locked by another process, damaged, unreadable) is logged once and left
+// untouched; every load then reads the loose file (a script compiled).
 #pragma once
 
 #include <cstddef>
