@@ -223,7 +223,9 @@ kit::DataSourceRef loadFromPackage(const std::string& assetName) {
     // it writes anything, so the stream still holds what it held and is served below.
     try {
       kit::DataSourceRef fresh = addToPackage(assetName);
-      fresh->buffer();  // a file source reads its file here
+      // A file source reads its file here; one too large to store is left to its reader, which
+      // may refuse it unread (an image too large to decode).
+      if (!refusedNames.count(assetName)) fresh->buffer();
       return fresh;
     } catch (const std::exception& e) {
       kit::console() << "Package error: " << assetName << " is not refreshed (" << e.what()

@@ -670,4 +670,20 @@ TEST_F(PackageTest, LooseFilePastTheInflateLimitIsServedAndNotStored) {
     EXPECT_EQ(testsupport::readFile(package), before);
     EXPECT_EQ(storedStream("big.png"), bytes("(missing)"));
   }
+
+  // A stored file that grows past the limit: served from the loose file, the stream kept.
+  loose("grown.png", "small yet");
+  nextRun(kBaseTime + 40);
+  loadFromPackage("grown.png");
+  nextRun(kBaseTime + 50);
+  testsupport::writeFile(assets / "grown.png", big);
+  setTime(assets / "grown.png", kBaseTime + 60);
+  takeLog();
+  EXPECT_EQ(loadFromPackage("grown.png")->buffer(), big);
+  EXPECT_EQ(takeLog(), "Package updating grown.png(" + std::to_string(kBaseTime + 60) + " vs " +
+                           std::to_string(kBaseTime) +
+                           ")\nPackage error: grown.png is not stored: its 100000 bytes are more "
+                           "than the 65536 the package reads back; the loose file is served\n");
+  releasePackage();
+  EXPECT_EQ(storedStream("grown.png"), kit::compressBuffer(bytes("small yet")));
 }
