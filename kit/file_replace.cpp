@@ -20,6 +20,7 @@ bool writeAll(int fd, const Buffer& bytes) {
   while (left > 0) {
     ssize_t put = ::write(fd, at, left);
     if (put < 0 && errno == EINTR) continue;
+    if (put == 0) errno = ENOSPC;  // no progress and no error: the disk takes no more
     if (put <= 0) return false;
     at += put;
     left -= static_cast<std::size_t>(put);
@@ -34,10 +35,14 @@ bool replaceFile(const std::filesystem::path& path, const Buffer& bytes) {
   int fd = ::mkstemp(temporary.data());
   if (fd < 0) return false;
   // mkstemp makes the file private; an asset file is as readable as any other.
-  bool written = ::fchmod(fd, 0644) == 0 && writeAll(fd, bytes);
-  written = ::close(fd) == 0 && written;
-  if (written && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  int failure = 0;
+  if (::fchmod(fd, 0644) != 0 || !writeAll(fd, bytes)) failure = errno;
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (failure == 0 && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  if (failure == 0) failure = errno;
   ::unlink(temporary.c_str());
+  // The caller's reason is the failed call's, not the clean-up's.
+  errno = failure;
   return false;
 }
 

@@ -12,7 +12,8 @@
 
 namespace kit {
 
-// Gives false (the old file, if any, left as it was) when the bytes could not all be written.
+// Gives false (the old file, if any, left as it was) when the bytes could not all be written, with
+// errno saying why.
 bool replaceFile(const std::filesystem::path& path, const Buffer& bytes);
 // The same for text printed through stdio: `print` writes to a stream in memory and gives false
 // on a failure of its own; then its bytes replace the file.

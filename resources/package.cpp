@@ -256,6 +256,27 @@ void releasePackage() {
   refusedNames.clear();
 }
 
+bool packageSourceStamp(const std::string& assetName, kit::FileStamp& source) {
+  auto it = storedTimes.find(sourceRecordName(assetName));
+  if (!packageStorage || it == storedTimes.end() || !it->second.exact) return false;
+  source = kit::FileStamp{it->second.seconds, it->second.nanoseconds, it->second.size};
+  return true;
+}
+
+void recordPackageSource(const std::string& assetName, const kit::FileStamp& source) {
+  auto it = storedTimes.find(assetName);
+  kit::FileStamp loose;
+  if (!canWrite() || it == storedTimes.end() || !it->second.exact ||
+      kit::findAsset(assetName, &loose).empty())
+    return;
+  const StoredTime& stored = it->second;
+  if (stored.seconds != loose.seconds || stored.nanoseconds != loose.nanoseconds ||
+      stored.size != loose.size)
+    return;
+  recordTime(sourceRecordName(assetName),
+             StoredTime{source.seconds, true, source.nanoseconds, source.size});
+}
+
 std::int64_t packageTime() {
   return packageFileTime;
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "kit/asset_folders.h"
 #include "kit/data_source.h"
 
 // Opens (or creates) the package; false when it could be neither opened nor created.
@@ -29,6 +30,14 @@ kit::DataSourceRef addToPackage(const std::string& assetName);
 kit::DataSourceRef loadAssetFromDisk(const std::string& assetName);
 // Releases the package storage (the application's shutdown).
 void releasePackage();
+
+// The time and size of the file that the stored stream of `assetName` was made from (a converted
+// mesh's OBJ), as recordPackageSource() recorded them; false when the package records none.
+bool packageSourceStamp(const std::string& assetName, kit::FileStamp& source);
+// Records that the stream of `assetName`, just stored from its loose file, was made from a file
+// of that time and size. Nothing is recorded when the stream was not stored from the loose file
+// as it is now (the store failed, or the package cannot be written).
+void recordPackageSource(const std::string& assetName, const kit::FileStamp& source);
 
 // The package file's last write time in whole seconds, as recorded by openPackage().
 std::int64_t packageTime();
