@@ -11,14 +11,14 @@ namespace kit {
 
 namespace {
 
-// The input is handed to zlib in one piece (up to its 32-bit counts).
+// The input is handed to zlib in one piece (up to its 32-bit counts), for inflating and deflating.
 constexpr std::size_t kInflateInputStep = std::size_t(1) << 30;
 // Streams from this size on inflate into their own result, after a first part of this size.
 constexpr std::size_t kDirectInflateBytes = 256 * 1024;
 // A first megabyte tells the ratio of the whole far better than a first block: a file's head
 // (tags, headers, silence) often packs unlike the rest.
 constexpr std::size_t kProbeBytes = 1024 * 1024;
-// Input read from a file arrives in steps that stay in the processor's cache.
+// Input read from a file, and deflated output, go in steps that stay in the processor's cache.
 constexpr std::size_t kPieceBytes = 128 * 1024;
 // A scratch buffer grown past this by one odd stream is given back rather than kept.
 constexpr std::size_t kKeptScratchBytes = 16 * 1024 * 1024;
@@ -31,20 +31,31 @@ std::string zlibMessage(const z_stream& z, int code) {
 }  // namespace
 
 Buffer compressBuffer(const Buffer& bytes, int level) {
-  // The package's streams are sized for truncate(n * 1.001 + 12) in single precision. zlib's own
-  // bound is a little larger for tiny inputs, so a buffer that proves too small is retried at that
-  // bound: deflate's output does not depend on the room it is given, only its success does.
-  uLongf capacity = static_cast<uLongf>(static_cast<float>(bytes.size()) * 1.001f + 12.0f);
-  Buffer packed(capacity);
-  int code = compress2(packed.data(), &capacity, bytes.data(), bytes.size(), level);
-  if (code == Z_BUF_ERROR) {
-    capacity = compressBound(bytes.size());
-    packed.resize(capacity);
-    code = compress2(packed.data(), &capacity, bytes.data(), bytes.size(), level);
+  // The stream is what compress2 gives at this level (deflate's output does not depend on the
+  // room it is given), but it is deflated into pieces that are appended to the result: an output
+  // buffer of the input's size would be a second copy of the input, zero-filled, next to it.
+  z_stream z{};
+  if (deflateInit(&z, level) != Z_OK)
+    throw CompressionError("Compression failed: cannot start zlib");
+  thread_local Buffer piece(kPieceBytes);
+  Buffer packed;
+  std::size_t fed = 0;
+  int code = Z_OK;
+  while (code == Z_OK) {
+    if (z.avail_in == 0 && fed < bytes.size()) {
+      const std::size_t step = std::min(kInflateInputStep, bytes.size() - fed);
+      z.next_in = const_cast<Bytef*>(bytes.data() + fed);
+      z.avail_in = static_cast<uInt>(step);
+      fed += step;
+    }
+    z.next_out = piece.data();
+    z.avail_out = static_cast<uInt>(piece.size());
+    code = deflate(&z, fed == bytes.size() ? Z_FINISH : Z_NO_FLUSH);
+    packed.insert(packed.end(), piece.data(), z.next_out);
   }
-  if (code != Z_OK)
+  deflateEnd(&z);
+  if (code != Z_STREAM_END)
     throw CompressionError("Compression failed: zlib error " + std::to_string(code));
-  packed.resize(capacity);
   packed.shrink_to_fit();
   return packed;
 }

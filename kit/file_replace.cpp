@@ -46,6 +46,8 @@ bool replaceFile(const std::filesystem::path& path, const Buffer& bytes, std::st
   if (error == 0) error = errno;
   ::unlink(temporary.c_str());
   if (why) *why = std::strerror(error);
+  // The caller's reason is the failed call's, not the clean-up's.
+  errno = error;
   return false;
 }
 

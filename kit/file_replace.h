@@ -14,7 +14,7 @@
 namespace kit {
 
 // Gives false (the old file, if any, left as it was) when the bytes could not all be written,
-// with the system's reason in `why` when given.
+// with the system's reason in `why` when given, and in errno.
 bool replaceFile(const std::filesystem::path& path, const Buffer& bytes,
                  std::string* why = nullptr);
 // The same for text printed through stdio: `print` writes to a stream in memory and gives false

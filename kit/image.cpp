@@ -4,7 +4,6 @@
 
 #include <stb/stb_image.h>
 
-#include <climits>
 #include <cstring>
 #include <system_error>
 
@@ -23,8 +22,10 @@ std::string reason() {
 
 Surface8u decodeImage(const Buffer& bytes, const std::string& name) {
   const std::string label = name.empty() ? std::string("image") : name;
-  if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX))
-    throw ImageIoExc("Cannot decode " + label + ": no image data");
+  if (bytes.empty()) throw ImageIoExc("Cannot decode " + label + ": no image data");
+  // The decoder counts its input in an int; stb says "too large" for images it cannot hold.
+  if (bytes.size() > kMaxEncodedImageBytes)
+    throw ImageIoExc("Cannot decode " + label + ": too large");
   const int length = static_cast<int>(bytes.size());
   // Decoded in the file's own channels: stbi_info's probe of every format would put its own
   // "unknown image type" in place of the decoder's reason (a PNG too large to decode, say).
@@ -51,6 +52,13 @@ Surface8u decodeImage(const Buffer& bytes, const std::string& name) {
 }
 
 Surface8u loadImage(const DataSourceRef& source) {
+  // A file too large to decode is refused before it is read into memory.
+  if (source->isFilePath()) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(source->filePath(), ec);
+    if (!ec && size > kMaxEncodedImageBytes)
+      throw ImageIoExc("Cannot decode " + source->filePathHint() + ": too large");
+  }
   return decodeImage(source->buffer(), source->filePathHint());
 }
 

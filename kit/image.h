@@ -2,12 +2,14 @@
 // Relies on stb_image and stb_image_write.
 //
 // A surface holds rows top first, channels interleaved: RGB, or RGBA when the image has alpha.
-// Grey images decode to RGB (grey with alpha to RGBA). Undecodable bytes throw ImageIoExc.
+// Grey images decode to RGB (grey with alpha to RGBA). Undecodable bytes throw ImageIoExc, as do
+// files past kMaxEncodedImageBytes ("too large"), before they are read.
 //
 //   kit::Surface8u face = kit::loadImage(loadFromPackage("HDRCubeRight.png"));
 //   kit::writePng("assets/out.png", face);
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -37,6 +39,9 @@ struct Surface8u {
     return &pixels[(std::size_t(y) * width + x) * channels()];
   }
 };
+
+// The most bytes of a PNG or JPEG file that decoding takes; larger ones are "too large".
+constexpr std::size_t kMaxEncodedImageBytes = 0x7FFFFFFF;
 
 // Decodes PNG or JPEG bytes (the format is read from the data itself); `name` labels errors.
 Surface8u decodeImage(const Buffer& bytes, const std::string& name = {});

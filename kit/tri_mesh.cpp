@@ -4,6 +4,7 @@
 #include "kit/tri_mesh.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <system_error>
@@ -101,7 +102,7 @@ void writeMeshFile(const TriMesh& mesh, const std::filesystem::path& path) {
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
   // Replaced whole: another run converting the same OBJ may be reading the file meanwhile.
   if (!replaceFile(path, meshFileBytes(mesh)))
-    throw MeshFileExc("Cannot write mesh file " + path.string());
+    throw MeshFileExc("Cannot write mesh file " + path.string() + ": " + std::strerror(errno));
 }
 
 AxisAlignedBox calcBoundingBox(const TriMesh& mesh) {

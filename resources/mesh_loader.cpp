@@ -1,9 +1,11 @@
-// Mesh loading with the one-time OBJ conversion, and shader building from package sources.
+// Mesh loading with the OBJ conversion (again whenever the OBJ changes), and shader building from
+// package sources.
 // Relies on runtime/package for every read and on the kit's mesh file, OBJ loader and programs.
 #include "resources/mesh_loader.h"
 
 #include "kit/activity.h"
 #include "kit/asset_folders.h"
+#include "kit/console.h"
 #include "kit/obj_loader.h"
 #include "resources/package.h"
 
@@ -14,27 +16,67 @@ std::string textOf(const kit::DataSourceRef& source) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+bool sameStamp(const kit::FileStamp& a, const kit::FileStamp& b) {
+  return a.seconds == b.seconds && a.nanoseconds == b.nanoseconds && a.size == b.size;
+}
+
+// Whether the mesh was made from an OBJ other than this one: the package records the OBJ's time
+// and size for a mesh it converted, and any difference (an edit, a backup put back) counts.
+// Without that record (no package, or one that lacks the mesh), a loose mesh older than its OBJ
+// is out of date; a mesh the package holds without the record was not converted here and is
+// served as it is.
+bool madeFromAnotherObj(const std::string& meshName, const kit::FileStamp& obj) {
+  kit::FileStamp made;
+  if (packageSourceStamp(meshName, made)) return !sameStamp(made, obj);
+  kit::FileStamp loose;
+  if (kit::findAsset(meshName, &loose).empty()) return false;
+  return obj.seconds > loose.seconds ||
+         (obj.seconds == loose.seconds && obj.nanoseconds > loose.nanoseconds);
+}
+
+// Converts the OBJ into the first asset folder's mesh file, which the package then stores with
+// the OBJ's time and size. A mesh file that cannot be written (a read-only folder) is said with
+// the system's reason and the mesh served from memory; the next run converts it again.
+kit::DataSourceRef convertObj(const std::string& meshName, const std::string& objName) {
+  // Taken before the OBJ is read: one changed meanwhile is converted once more.
+  kit::FileStamp obj;
+  kit::findAsset(objName, &obj);
+  kit::TriMesh converted;
+  kit::DataSourceRef source = loadAssetFromDisk(objName);
+  try {
+    kit::loadObj(source->buffer(), converted, kit::ObjOptions{});
+  } catch (const kit::ObjLoadExc& e) {
+    // The loader sees only bytes; the report names the file it came from.
+    throw kit::ObjLoadExc(objName + ": " + e.what());
+  }
+  try {
+    kit::writeMeshFile(converted, kit::firstAssetDirectory() / meshName);
+  } catch (const kit::MeshFileExc& e) {
+    kit::console() << "Mesh error: " << e.what() << "; the converted mesh is used from memory"
+                   << std::endl;
+    return kit::DataSource::fromBuffer(kit::meshFileBytes(converted), meshName);
+  }
+  kit::DataSourceRef data = loadFromPackage(meshName);
+  recordPackageSource(meshName, obj);
+  return data;
+}
+
 }  // namespace
 
 void loadMesh(const std::string& name, kit::TriMesh& mesh) {
   const std::string meshName = name + ".mesh";
   const std::string objName = name + ".obj";
+  kit::FileStamp obj;
+  const bool hasObj = !kit::findAsset(objName, &obj).empty();
   kit::DataSourceRef data;
-  try {
-    data = loadFromPackage(meshName);
-  } catch (const kit::AssetLoadExc&) {
-    // First run with a new model: convert its OBJ once; from then on the package serves the mesh.
-    kit::TriMesh converted;
-    kit::DataSourceRef obj = loadAssetFromDisk(objName);
+  if (!hasObj || !madeFromAnotherObj(meshName, obj)) {
     try {
-      kit::loadObj(obj->buffer(), converted, kit::ObjOptions{});
-    } catch (const kit::ObjLoadExc& e) {
-      // The loader sees only bytes; the report names the file it came from.
-      throw kit::ObjLoadExc(objName + ": " + e.what());
+      data = loadFromPackage(meshName);
+    } catch (const kit::AssetLoadExc&) {
+      // A new model: its OBJ is converted, and from then on the package serves the mesh.
     }
-    kit::writeMeshFile(converted, kit::firstAssetDirectory() / meshName);
-    data = loadFromPackage(meshName);
   }
+  if (!data) data = convertObj(meshName, objName);
   kit::readMeshFile(data->buffer(), mesh);
 }
 

@@ -7,9 +7,11 @@
 #include "kit/gl_glsl_prog.h"
 #include "kit/tri_mesh.h"
 
-// Reads name + ".mesh"; when neither the package nor a loose file has it, converts the loose
-// name + ".obj" once, writes the ".mesh" into the first asset folder and reads it through the
-// package. kit::AssetLoadExc when the OBJ file is missing too.
+// Reads name + ".mesh"; when neither the package nor a loose file has it, or it was made from an
+// OBJ that has changed since (time or size), converts the loose name + ".obj", writes the ".mesh"
+// into the first asset folder and reads it through the package, which records the OBJ it was
+// made from. A ".mesh" that cannot be written is logged with the reason and served from memory.
+// kit::AssetLoadExc when the OBJ file is missing too.
 void loadMesh(const std::string& name, kit::TriMesh& mesh);
 
 // The program of prefix + vertex source and prefix + fragment source (the vertex asset is loaded

@@ -4,6 +4,7 @@
 
 #include <boost/filesystem.hpp>
 #include <memory>
+#include <set>
 
 #include "kit/activity.h"
 #include "kit/asset_folders.h"
@@ -23,6 +24,8 @@ std::int64_t packageFileTime = 0;
 StoredTimes storedTimes;
 // A failed write leaves the storage refusing every later one, so that is said once per run.
 bool timesErrorLogged = false;
+// Loose files too large to store, each said once per run.
+std::set<std::string> refusedNames;
 
 // Each byte widened to one code unit with sign extension: ASCII stays, 0x80-0xFF become
 // U+FF80-U+FFFF.
@@ -125,6 +128,7 @@ bool openPackage(const std::string& fileName) {
   packageStorage.reset();
   storedTimes.clear();
   timesErrorLogged = false;
+  refusedNames.clear();
   bfs::path path = bfs::current_path() / fileName;
   boost::system::error_code ec;
   bfs::file_status status = bfs::status(path, ec);
@@ -179,7 +183,15 @@ kit::DataSourceRef addToPackage(const std::string& assetName) {
                    << " bytes" << std::endl;
     data = kit::DataSource::fromBuffer(std::move(bytecode));
   }
-  if (canWrite()) {
+  // Checked before the loose file is read: a stream the package would refuse to read back is
+  // not stored, and the loose file serves every run.
+  const std::uint64_t size = isScript(assetName) ? data->buffer().size() : loose.size;
+  if (canWrite() && size > packageInflateLimit) {
+    if (refusedNames.insert(assetName).second)
+      kit::console() << "Package error: " << assetName << " is not stored: its " << size
+                     << " bytes are more than the " << packageInflateLimit
+                     << " the package reads back; the loose file is served" << std::endl;
+  } else if (canWrite()) {
     storeStream(assetName, data->buffer(), loose);
   } else if (packageStorage) {
     // A package on a read-only medium still serves its streams; edits are used but not kept.
@@ -213,7 +225,9 @@ kit::DataSourceRef loadFromPackage(const std::string& assetName) {
     // it writes anything, so the stream still holds what it held and is served below.
     try {
       kit::DataSourceRef fresh = addToPackage(assetName);
-      fresh->buffer();  // a file source reads its file here
+      // A file source reads its file here; one too large to store is left to its reader, which
+      // may refuse it unread (an image too large to decode).
+      if (!refusedNames.count(assetName)) fresh->buffer();
       return fresh;
     } catch (const std::exception& e) {
       kit::console() << "Package error: " << assetName << " is not refreshed (" << e.what()
@@ -241,6 +255,28 @@ void releasePackage() {
   packageStorage.reset();
   storedTimes.clear();
   timesErrorLogged = false;
+  refusedNames.clear();
+}
+
+bool packageSourceStamp(const std::string& assetName, kit::FileStamp& source) {
+  auto it = storedTimes.find(sourceRecordName(assetName));
+  if (!packageStorage || it == storedTimes.end() || !it->second.exact) return false;
+  source = kit::FileStamp{it->second.seconds, it->second.nanoseconds, it->second.size};
+  return true;
+}
+
+void recordPackageSource(const std::string& assetName, const kit::FileStamp& source) {
+  auto it = storedTimes.find(assetName);
+  kit::FileStamp loose;
+  if (!canWrite() || it == storedTimes.end() || !it->second.exact ||
+      kit::findAsset(assetName, &loose).empty())
+    return;
+  const StoredTime& stored = it->second;
+  if (stored.seconds != loose.seconds || stored.nanoseconds != loose.nanoseconds ||
+      stored.size != loose.size)
+    return;
+  recordTime(sourceRecordName(assetName),
+             StoredTime{source.seconds, true, source.nanoseconds, source.size});
 }
 
 std::int64_t packageTime() {

@@ -6,15 +6,17 @@
 // not at all, when its loose file is newer than that time (or the package file's own). A refresh
 // that fails serves the stored bytes, and a script that does not compile is not stored. A stream
 // that does not inflate cleanly, or inflates past packageInflateLimit, is damaged: its loose file
-// is served and stored again, or without one the load fails. A package that exists but cannot be
-// opened (locked by another process, damaged, unreadable) is logged once and left untouched; every
-// load then reads the loose file (a script compiled).
+// is served and stored again, or without one the load fails. A loose file larger than that limit
+// is not stored (said once per run) and is served from the loose file. A package that exists but
+// cannot be opened (locked by another process, damaged, unreadable) is logged once and left
+// untouched; every load then reads the loose file (a script compiled).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "kit/asset_folders.h"
 #include "kit/data_source.h"
 
 // Opens (or creates) the package; false when it could be neither opened nor created.
@@ -28,6 +30,14 @@ kit::DataSourceRef addToPackage(const std::string& assetName);
 kit::DataSourceRef loadAssetFromDisk(const std::string& assetName);
 // Releases the package storage (the application's shutdown).
 void releasePackage();
+
+// The time and size of the file that the stored stream of `assetName` was made from (a converted
+// mesh's OBJ), as recordPackageSource() recorded them; false when the package records none.
+bool packageSourceStamp(const std::string& assetName, kit::FileStamp& source);
+// Records that the stream of `assetName`, just stored from its loose file, was made from a file
+// of that time and size. Nothing is recorded when the stream was not stored from the loose file
+// as it is now (the store failed, or the package cannot be written).
+void recordPackageSource(const std::string& assetName, const kit::FileStamp& source);
 
 // The package file's last write time in whole seconds, as recorded by openPackage().
 std::int64_t packageTime();

@@ -49,6 +49,10 @@ void putNumber(kit::Buffer& bytes, std::uint64_t value, int size) {
 
 }  // namespace
 
+std::string sourceRecordName(const std::string& assetName) {
+  return "\x01" + assetName;
+}
+
 StoredTimes readStoredTimes(kit::storage::Storage& storage) {
   StoredTimes times;
   auto stream = storage.openStream(kStoredTimesStream);

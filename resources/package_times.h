@@ -6,6 +6,8 @@
 // times live here. A stream being stored is first recorded as unconfirmed, so a run killed while
 // storing it leaves an entry that every loose file is newer than. Records written before the
 // full time and size were kept hold whole seconds only; they still read, as inexact entries.
+// A stream made from another file has a second record, under sourceRecordName(), with the time
+// and size of that file when the stream was made.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,11 @@ struct StoredTime {
 };
 
 using StoredTimes = std::map<std::string, StoredTime>;
+
+// The record of the file a stream was made from (a converted mesh's OBJ): the stream's name after
+// a byte 0x01, which no asset name starts with, so a reader that does not know these records
+// keeps them as it keeps any other.
+std::string sourceRecordName(const std::string& assetName);
 
 // The record held by `storage`; empty when there is none (a package from another writer, or one
 // made before the record existed). Throws when it is there but damaged.

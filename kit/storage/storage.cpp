@@ -305,6 +305,31 @@ std::unique_ptr<Stream> Storage::createStream(const std::u16string& name) {
   return std::make_unique<Stream>(state_, name, true);
 }
 
+bool Storage::removeStream(const std::u16string& name) {
+  if (state_->access == Access::ReadOnly)
+    throw StorageError(state_->file.name() + ": storage is read-only");
+  if (isOpen(*state_, name))
+    throw StorageError(state_->file.name() + ": stream \"" + narrow(name) + "\" is already open");
+  auto& children = state_->image.root.children;
+  auto it = findEntry(*state_, name);
+  if (it == children.end() || it->type != kTypeStream) return false;
+  guardedWrite(*state_, [&] {
+    // Its sectors stay allocated, and on disk, until the directory without it is in place.
+    PendingFree pending;
+    (it->inMiniStream() ? pending.miniSectors : pending.sectors) = it->chain;
+    const std::ptrdiff_t at = it - children.begin();
+    Entry removed = std::move(*it);
+    children.erase(it);
+    try {
+      commit(state_->file, state_->image, pending);
+    } catch (...) {
+      children.insert(children.begin() + at, std::move(removed));
+      throw;
+    }
+  });
+  return true;
+}
+
 std::vector<std::u16string> Storage::streamNames() const {
   std::vector<std::u16string> names;
   for (const Entry& e : state_->image.root.children)

@@ -75,6 +75,9 @@ class Storage {
   // storage, a stream already open or a failed write. The old stream stays in the file until the
   // new one's first write has succeeded (or it is released unwritten).
   std::unique_ptr<Stream> createStream(const std::u16string& name);
+  // Removes the root's stream of that name, in place; false when there is none. StorageError on
+  // a read-only storage, a stream that is open or a failed write (then the stream stays).
+  bool removeStream(const std::u16string& name);
   // The root's streams in the format's name order.
   std::vector<std::u16string> streamNames() const;
 

@@ -4,6 +4,12 @@
 #include "kit/compression.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <fstream>
 
 #include "tests/support/temp_dir.h"
 
@@ -22,7 +28,43 @@ TEST(CompressionTest, RoundTripsKeepZlibFraming) {
     EXPECT_EQ(packed[0], 0x78);
     EXPECT_EQ(packed[1], 0x9C);
     EXPECT_EQ(kit::decompressBuffer(packed), original) << original.size() << " bytes";
+    // The very bytes of zlib's one-call compression at level 6.
+    uLongf length = compressBound(original.size());
+    Buffer peer(length);
+    ASSERT_EQ(compress2(peer.data(), &length, original.data(), original.size(), 6), Z_OK);
+    peer.resize(length);
+    EXPECT_EQ(packed, peer) << original.size() << " bytes";
   }
+}
+
+namespace {
+
+// Compresses `input` with the address space held to `room` bytes beyond what is mapped already;
+// exits 0 when that succeeds, 1 when memory runs out.
+[[noreturn]] void compressWithin(const Buffer& input, std::size_t room) {
+  std::size_t pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  struct rlimit limit {};
+  limit.rlim_cur = limit.rlim_max = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + room;
+  if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+  try {
+    std::_Exit(kit::compressBuffer(input).size() < 1024 * 1024 ? 0 : 2);
+  } catch (...) {
+    std::_Exit(1);
+  }
+}
+
+}  // namespace
+
+// Compressing holds the input and what it packs to, never a second buffer of the input's size:
+// 64 MiB compress with half that much room to spare.
+TEST(CompressionTest, CompressingTakesNoBufferOfTheInputsSize) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer maps its own shadow of every allocation";
+#endif
+  const Buffer input(64 * 1024 * 1024, 'q');
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(compressWithin(input, input.size() / 2), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(CompressionTest, StreamsThatDoNotInflateAreErrors) {

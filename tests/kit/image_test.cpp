@@ -111,6 +111,21 @@ TEST(ImageTest, UndecodableBytesThrow) {
     EXPECT_THROW(kit::decodeImage(bytes, "broken.png"), kit::ImageIoExc);
 }
 
+// A file past what the decoder can take is "too large", refused before it is read (the file is
+// sparse: its 3 GB take no disk, and reading them would take as much memory).
+TEST(ImageTest, FilePastTheDecodersInputIsTooLargeUnread) {
+  testsupport::TempDir scratch("image");
+  const std::filesystem::path path = scratch / "huge.png";
+  testsupport::writeFile(path, bufferOf(kGreyPng));
+  std::filesystem::resize_file(path, std::uintmax_t(3) << 30);
+  try {
+    kit::loadImage(kit::DataSource::fromPath(path));
+    ADD_FAILURE() << "huge.png decoded";
+  } catch (const kit::ImageIoExc& e) {
+    EXPECT_STREQ(e.what(), "Cannot decode huge.png: too large");
+  }
+}
+
 TEST(ImageTest, WrittenPngReadsBackExactly) {
   testsupport::TempDir scratch("image");
   const auto dir = scratch / "nested";

@@ -181,3 +181,39 @@ TEST(StorageRoundTripTest, SmallStreamsReadAfterWritesInTheSameOpenStorage) {
     pieces.insert(pieces.end(), piece, piece + got);
   EXPECT_EQ(pieces, want["small5"]);
 }
+
+// Removing streams in place: the others stay byte for byte, a name that is not there gives false,
+// an open stream is refused, and the room of the removed ones is taken by later streams.
+TEST(StorageRoundTripTest, RemovedStreamsGiveTheirRoomBackAndLeaveTheRest) {
+  testsupport::TempDir dir("storage_remove");
+  const auto path = dir / "remove.cfb";
+  const Buffer small = randomBytes(700, 1), large = randomBytes(90000, 2);
+  {
+    auto storage = Storage::create(path);
+    writeStream(*storage, "small.txt", small);
+    writeStream(*storage, "large.bin", large);
+    writeStream(*storage, "kept.txt", randomBytes(300, 3));
+    writeStream(*storage, "keptLarge.bin", randomBytes(20000, 4));
+  }
+  const auto before = std::filesystem::file_size(path);
+  {
+    auto storage = Storage::open(path);
+    auto open = storage->openStream(u"kept.txt");
+    EXPECT_THROW(storage->removeStream(u"kept.txt"), StorageError);
+    EXPECT_TRUE(storage->removeStream(u"small.txt"));
+    EXPECT_TRUE(storage->removeStream(u"large.bin"));
+    EXPECT_FALSE(storage->removeStream(u"large.bin"));
+  }
+  expectStreams(path,
+                {{"kept.txt", randomBytes(300, 3)}, {"keptLarge.bin", randomBytes(20000, 4)}});
+  {
+    auto storage = Storage::open(path);
+    writeStream(*storage, "again.bin", large);
+    writeStream(*storage, "again.txt", small);
+  }
+  EXPECT_EQ(std::filesystem::file_size(path), before);
+  expectStreams(path, {{"kept.txt", randomBytes(300, 3)},
+                       {"keptLarge.bin", randomBytes(20000, 4)},
+                       {"again.bin", large},
+                       {"again.txt", small}});
+}

@@ -2,15 +2,23 @@
 // Relies on runtime/mesh_loader over temporary asset folders (and the package) and headless GL.
 #include "resources/mesh_loader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "kit/asset_folders.h"
+#include "kit/console.h"
 #include "resources/package.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/gl_context.h"
 
 namespace fs = std::filesystem;
@@ -19,6 +27,10 @@ namespace {
 
 const char* const kQuadObj =
     "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\n"
+    "f 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n";
+// The same quad scaled by 3: a file of the same size.
+const char* const kTripledQuadObj =
+    "v 0 0 0\nv 3 0 0\nv 3 3 0\nv 0 3 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\n"
     "f 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n";
 
 // Two asset folders, "first" (empty, where converted files go) and "second"; removed at the end.
@@ -40,12 +52,22 @@ class MeshLoaderTest : public ::testing::Test {
   }
   void TearDown() override {
     releasePackage();
+    kit::setConsoleStream(nullptr);
     kit::resetAssetDirectories();
     fs::current_path(previousFolder);
     fs::remove_all(root);
   }
   void write(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+  }
+  static void setTime(const fs::path& path, std::time_t seconds, long nanoseconds = 0) {
+    const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+  }
+  std::string takeLog() {
+    std::string text = log.str();
+    log.str("");
+    return text;
   }
   // One run of the show's package: open, and release when the next run starts or the test ends.
   bool openRun() {
@@ -54,6 +76,7 @@ class MeshLoaderTest : public ::testing::Test {
   }
   fs::path root;
   fs::path previousFolder;
+  std::ostringstream log;
 };
 
 }  // namespace
@@ -83,6 +106,7 @@ TEST_F(MeshLoaderTest, MeshWithNeitherFileThrowsAssetLoad) {
   EXPECT_FALSE(fs::exists(root / "first" / "nothing.mesh"));
 }
 
+// A mesh that the package holds and that was not made from an OBJ here is served as it is.
 TEST_F(MeshLoaderTest, MeshInThePackageIsReadFromItAndTheObjNeverLookedAt) {
   if (!openRun()) GTEST_SKIP() << "no package storage in this build";
   kit::TriMesh triangle;
@@ -118,6 +142,99 @@ TEST_F(MeshLoaderTest, ConvertedMeshIsInThePackageForTheNextRun) {
   EXPECT_EQ(mesh.positions, converted.positions);
   EXPECT_EQ(mesh.indices, converted.indices);
   EXPECT_FALSE(fs::exists(root / "first" / "quad.mesh"));
+}
+
+// A mesh made from an OBJ is made again whenever the OBJ changes, in time or size (an edit, or
+// an older file put back), wherever the old mesh lies: loose, in the package, or both. An OBJ left
+// as it is is not converted again.
+TEST_F(MeshLoaderTest, MeshMadeFromAnObjIsMadeAgainWhenTheObjChanges) {
+  kit::setConsoleStream(&log);
+  const std::time_t now = std::time(nullptr);
+  struct Case {
+    const char* where;
+    bool package;
+    bool keepLoose;
+    const char* edited;
+    std::time_t editTime;  // the first OBJ is at now - 1000, its mesh at now - 500
+  };
+  const Case cases[] = {
+      {"in the package, same size, older time", true, false, kTripledQuadObj, now - 5000},
+      {"loose and in the package, same time, other size", true, true,
+       "# scaled\nv 0 0 0\nv 3 0 0\nv 3 3 0\nv 0 3 0\nf 1 2 3\nf 1 3 4\n", now - 1000},
+      {"loose only, newer time", false, true, kTripledQuadObj, now - 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    releasePackage();
+    for (const char* folder : {"first", "second"}) {
+      fs::remove_all(root / folder);
+      fs::create_directories(root / folder);
+    }
+    const fs::path obj = root / "second" / "quad.obj", converted = root / "first" / "quad.mesh";
+    if (c.package) {
+      ASSERT_TRUE(openRun());
+    }
+    write(obj, kQuadObj);
+    setTime(obj, now - 1000);
+    kit::TriMesh mesh;
+    loadMesh("quad", mesh);
+    ASSERT_EQ(mesh.positions.size(), 4u);
+    EXPECT_EQ(mesh.positions[2], glm::vec3(1, 1, 0));
+    setTime(converted, now - 500);  // converted a while ago
+
+    if (c.package) {
+      ASSERT_TRUE(openRun());
+    }
+    if (!c.keepLoose) fs::remove(converted);
+    write(obj, c.edited);
+    setTime(obj, c.editTime);
+    takeLog();
+    loadMesh("quad", mesh);
+    ASSERT_EQ(mesh.positions.size(), 4u);
+    EXPECT_EQ(mesh.positions[2], glm::vec3(3, 3, 0));
+    if (c.package) {
+      EXPECT_NE(takeLog().find("Compressed: quad.mesh "), std::string::npos);
+    }
+
+    // Unchanged since: the mesh as made, from the package where there is one, and no conversion.
+    if (c.package) {
+      ASSERT_TRUE(openRun());
+    }
+    std::error_code ec;
+    const auto made = fs::last_write_time(converted, ec);
+    EXPECT_FALSE(ec) << ec.message();
+    takeLog();
+    kit::TriMesh again;
+    loadMesh("quad", again);
+    EXPECT_EQ(again.positions, mesh.positions);
+    EXPECT_EQ(takeLog(), "");
+    EXPECT_EQ(fs::last_write_time(converted, ec), made);
+  }
+}
+
+// A mesh file that cannot be written (a read-only asset folder, or for a user who may write there
+// anyway, a full disk) is said with the system's reason, and the converted mesh is used from
+// memory.
+TEST_F(MeshLoaderTest, MeshThatCannotBeSavedIsUsedFromMemory) {
+  kit::setConsoleStream(&log);
+  write(root / "second" / "quad.obj", kQuadObj);
+  const fs::path first = root / "first";
+  fs::permissions(first, fs::perms::owner_read | fs::perms::owner_exec);
+  kit::TriMesh mesh;
+  {
+    testsupport::FileSizeLimit full(0);
+    loadMesh("quad", mesh);
+  }
+  fs::permissions(first, fs::perms::owner_all);
+  EXPECT_EQ(mesh.positions.size(), 4u);
+  EXPECT_EQ(mesh.indices.size(), 6u);
+  const std::string said = takeLog();
+  const std::string start = "Mesh error: Cannot write mesh file " + (first / "quad.mesh").string();
+  const std::string end = "; the converted mesh is used from memory\n";
+  EXPECT_TRUE(said == start + ": " + std::strerror(EACCES) + end ||
+              said == start + ": " + std::strerror(EFBIG) + end)
+      << said;
+  EXPECT_TRUE(fs::is_empty(first));
 }
 
 namespace {

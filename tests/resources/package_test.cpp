@@ -638,3 +638,52 @@ TEST_F(PackageTest, StreamPastTheInflateLimitIsDamaged) {
   releasePackage();
   EXPECT_EQ(storedStream("big.data"), kit::compressBuffer(zeros));
 }
+
+// A loose file larger than the package reads back is served from the loose file and never
+// stored, with one line per run that names it, its size and the limit; the package stays as it
+// was. A script counts by its bytecode.
+TEST_F(PackageTest, LooseFilePastTheInflateLimitIsServedAndNotStored) {
+  packageInflateLimit = 64 * 1024;
+  const Buffer big = testsupport::randomBytes(100000, 7);
+  testsupport::writeFile(assets / "big.png", big);
+  loose("small.txt", "small");
+  const std::string refused =
+      "Package error: big.png is not stored: its 100000 bytes are more than the 65536 the "
+      "package reads back; the loose file is served\n";
+  ASSERT_TRUE(openPackage("test.quon"));
+  EXPECT_EQ(loadFromPackage("small.txt")->buffer(), bytes("small"));
+  takeLog();
+  for (int request = 0; request < 2; ++request) {
+    kit::DataSourceRef data = loadFromPackage("big.png");
+    EXPECT_TRUE(data->isFilePath());
+    EXPECT_EQ(data->buffer(), big);
+    EXPECT_EQ(takeLog(), request == 0 ? refused : "");
+  }
+  for (int run = 1; run <= 2; ++run) {
+    releasePackage();
+    const Buffer before = testsupport::readFile(package);
+    nextRun(kBaseTime + 10 * run);
+    EXPECT_EQ(loadFromPackage("big.png")->buffer(), big);
+    EXPECT_EQ(loadFromPackage("small.txt")->buffer(), bytes("small"));
+    EXPECT_EQ(takeLog(), refused);
+    releasePackage();
+    EXPECT_EQ(testsupport::readFile(package), before);
+    EXPECT_EQ(storedStream("big.png"), bytes("(missing)"));
+  }
+
+  // A stored file that grows past the limit: served from the loose file, the stream kept.
+  loose("grown.png", "small yet");
+  nextRun(kBaseTime + 40);
+  loadFromPackage("grown.png");
+  nextRun(kBaseTime + 50);
+  testsupport::writeFile(assets / "grown.png", big);
+  setTime(assets / "grown.png", kBaseTime + 60);
+  takeLog();
+  EXPECT_EQ(loadFromPackage("grown.png")->buffer(), big);
+  EXPECT_EQ(takeLog(), "Package updating grown.png(" + std::to_string(kBaseTime + 60) + " vs " +
+                           std::to_string(kBaseTime) +
+                           ")\nPackage error: grown.png is not stored: its 100000 bytes are more "
+                           "than the 65536 the package reads back; the loose file is served\n");
+  releasePackage();
+  EXPECT_EQ(storedStream("grown.png"), kit::compressBuffer(bytes("small yet")));
+}

@@ -135,6 +135,42 @@ TEST(GeneratorOutputTest, GeneratorsDropWhatWasDerivedFromTheirOldOutput) {
   }
 }
 
+// The package is updated in place, as the program does: one reached through a symbolic link or
+// a hard link stays the one file, and what another writer put there (a storage with a stream of
+// its own) stays with it.
+TEST(GeneratorOutputTest, LinkedPackageIsUpdatedInPlaceAndKeepsItsStorages) {
+  testsupport::TempDir folder{"generator-output"};
+  const fs::path elsewhere = folder / "elsewhere";
+  fs::create_directories(elsewhere / "Sub");
+  testsupport::writeFile(elsewhere / "demo.s", std::string("bytecode of the timeline"));
+  testsupport::writeFile(elsewhere / "urn.mesh", std::string("stale"));
+  testsupport::writeFile(elsewhere / "Sub" / "inner.txt", std::string("another writer's"));
+  int status = -1;
+  const std::string made =
+      testsupport::runCommand("cd " + testsupport::shellQuoted(elsewhere.string()) +
+                                  " && gsf createole real.quon demo.s urn.mesh Sub 2>&1",
+                              &status);
+  ASSERT_EQ(status, 0) << made;
+  const fs::path real = elsewhere / "real.quon", hard = elsewhere / "hard.quon";
+  fs::create_hard_link(real, hard);
+  const fs::path package = folder / "tidal-embers.quon";
+  fs::create_symlink(real, package);
+
+  std::string output;
+  ASSERT_EQ(runGenerator("make-destructo-meshes/make-urn", folder.path(), &output), 0) << output;
+  EXPECT_TRUE(fs::is_symlink(package));
+  EXPECT_EQ(fs::hard_link_count(real), 2u);
+  {
+    auto storage = kit::storage::Storage::open(hard);
+    EXPECT_EQ(readStream(*storage, "urn.mesh"), "(none)");
+    EXPECT_EQ(readStream(*storage, "demo.s"), "bytecode of the timeline");
+  }
+  const std::string inner = testsupport::runCommand(
+      "gsf cat " + testsupport::shellQuoted(package.string()) + " Sub/inner.txt", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(inner, "another writer's");
+}
+
 // A package that a running show holds cannot be rewritten: the generator says so and stops
 // before it writes, so the next build runs it again.
 TEST(GeneratorOutputTest, GeneratorStopsBeforeWritingWhileTheShowHoldsThePackage) {

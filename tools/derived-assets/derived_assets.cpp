@@ -1,18 +1,14 @@
-// Drops derived assets: loose files removed, the package rewritten without their streams through
-// a new file that takes its name. Relies on kit::storage and POSIX mkstemp, rename and flock.
+// Drops derived assets: loose files removed, their streams removed from the package in place.
+// Relies on kit::storage and POSIX flock.
 #include "derived_assets.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <system_error>
 
-#include "kit/buffer.h"
 #include "kit/storage/format.h"
 #include "kit/storage/storage.h"
 
@@ -29,36 +25,6 @@ bool isDropped(const std::u16string& stream, const std::vector<std::string>& nam
     if (kit::storage::format::compareNames(stream, std::u16string(name.begin(), name.end())) == 0)
       return true;
   return false;
-}
-
-// Copies every stream of `from` but the dropped ones, bytes unchanged, into a new file beside
-// `package` that then takes its name and its time.
-void rewriteWithout(kit::storage::Storage& from, const fs::path& package,
-                    const std::vector<std::u16string>& kept) {
-  std::string temporary = package.string() + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot create a file");
-  ::close(fd);
-  try {
-    {
-      auto to = kit::storage::Storage::create(temporary);
-      for (const std::u16string& name : kept) {
-        auto in = from.openStream(name);
-        kit::Buffer bytes(in ? static_cast<std::size_t>(in->size()) : 0);
-        if (in && in->read(bytes.data(), bytes.size()) != bytes.size())
-          throw kit::storage::StorageError("a stream is shorter than its size");
-        to->createStream(name)->write(bytes.data(), bytes.size());
-      }
-    }
-    // The package's time is what streams without a record of their own are compared against.
-    fs::last_write_time(temporary, fs::last_write_time(package));
-    fs::permissions(temporary, fs::status(package).permissions());
-    fs::rename(temporary, package);
-  } catch (...) {
-    std::error_code ec;
-    fs::remove(temporary, ec);
-    throw;
-  }
 }
 
 // Generators of one build run side by side and each may rewrite the package: they take turns on
@@ -102,28 +68,29 @@ bool dropDerivedAssets(const fs::path& assetFolder, const std::vector<std::strin
       std::fprintf(stderr, "%s: %s; left as it is\n", tool, what.c_str());
     }
     if (storage) {
-      std::vector<std::u16string> kept;
-      bool holdsDerived = false;
-      for (const std::u16string& name : storage->streamNames()) {
-        if (isDropped(name, names)) {
-          holdsDerived = true;
-        } else {
-          kept.push_back(name);
-        }
-      }
-      if (holdsDerived && storage->access() == kit::storage::Access::ReadOnly) {
+      std::vector<std::u16string> dropped;
+      for (const std::u16string& name : storage->streamNames())
+        if (isDropped(name, names)) dropped.push_back(name);
+      if (!dropped.empty() && storage->access() == kit::storage::Access::ReadOnly) {
         std::fprintf(stderr,
                      "%s: %s is read-only and keeps serving what was made from the old "
                      "output; delete it to see the new one\n",
                      tool, package.c_str());
-      } else if (holdsDerived) {
+      } else if (!dropped.empty()) {
+        // In place, as the program stores: a linked package stays linked, and every other
+        // stream and storage stays as it is.
+        // The package's time is what streams without a record of their own are compared
+        // against, so it stays as it was.
+        const fs::file_time_type time = fs::last_write_time(package, ec);
         try {
-          rewriteWithout(*storage, package, kept);
+          for (const std::u16string& name : dropped) storage->removeStream(name);
         } catch (const std::exception& e) {
           std::fprintf(stderr, "%s: cannot drop the old derived streams from %s: %s\n", tool,
                        package.c_str(), e.what());
           return false;
         }
+        storage.reset();
+        if (!ec) fs::last_write_time(package, time, ec);
       }
     }
   }

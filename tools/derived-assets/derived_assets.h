@@ -11,10 +11,11 @@
 #include <vector>
 
 // Removes the loose files `names` from `assetFolder` and their streams from the package there
-// ("tidal-embers.quon"), which keeps every other stream, its record of stored times and its file
-// time and mode. A package that does not exist, holds none of the names, cannot be read (damaged)
-// or is read-only is left as it is. Gives false, with a line on standard error that starts with
-// `tool`, when the package is in use by a running show or cannot be rewritten; then nothing has
-// been removed and the generator should stop before it writes.
+// ("tidal-embers.quon"), in place: a linked package stays linked, and it keeps every other
+// stream and storage, its record of stored times and its file time. A package that does not
+// exist, holds none of the names, cannot be read (damaged) or is read-only is left as it is.
+// Gives false, with a line on standard error that starts with `tool`, when the package is in use
+// by a running show or its streams cannot be removed; then no loose file has been removed and the
+// generator should stop before it writes.
 bool dropDerivedAssets(const std::filesystem::path& assetFolder,
                        const std::vector<std::string>& names, const char* tool);
