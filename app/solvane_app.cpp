@@ -105,8 +105,11 @@ SolvaneApp::~SolvaneApp() = default;
 void SolvaneApp::prepareSettings(kit::app::Settings* settings) {
   if (!startupChoicesMade) {
     const int choice = runStartupDialog();
-    if (choice < 0)
+    // Without a display nobody chose to leave: that is a failure, unlike Die or Escape.
+    if (choice < 0) {
       kit::console() << "Start-up dialog error: no display to show it on; quitting" << std::endl;
+      setExitStatus(1);
+    }
     // Anything but "Demo" leaves before a window exists.
     if (choice != 1) {
       settings->quit = true;

@@ -157,7 +157,8 @@ Loop* runningLoop = nullptr;
 int runLife(App* app, const LaunchOptions& options) {
   Settings settings;
   app->prepareSettings(&settings);
-  if (settings.quit || app->isQuitRequested()) return 0;
+  // Leaving before a window exists gives the status the settings set (0 unless they failed).
+  if (settings.quit || app->isQuitRequested()) return app->exitStatus();
   catchStopSignals();
   if (!window::open(settings, options.multisampled)) return 1;
   Loop loop{app};

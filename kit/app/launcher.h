@@ -4,8 +4,9 @@
 // The demo's entry: `return kit::app::launch(std::make_unique<SolvaneApp>());`.
 // The frame runner passes options: offscreen (SDL's offscreen driver, no display needed),
 // unpaced frames, a frozen timer, and hooks around each frame to set the show's clock and read
-// the picture back. launch() returns the application's exit status, 0 when prepareSettings
-// asked to quit, and 1 when no window could be made, an operation threw or was interrupted.
+// the picture back. launch() returns the application's exit status (also when prepareSettings
+// asked to quit: 0 unless it set another), and 1 when no window could be made, an operation
+// threw or was interrupted.
 //
 // From the window's opening to the end of shutdown, SIGINT and SIGTERM are a quit request (a
 // second one of the same kind ends the process as it would without the launcher). Work that keeps

@@ -27,6 +27,7 @@
 #include "resources/music.h"
 #include "scenes/fx_zipper_ball.h"
 #include "script/script.h"
+#include "tests/support/log_lines.h"
 
 namespace fs = std::filesystem;
 using kit::app::KeyEvent;
@@ -267,7 +268,7 @@ TEST_F(SolvaneAppRunTest, LoopingScriptIsInterruptedByTheCloseBoxTheKeysAndSigna
     user.join();
     EXPECT_EQ(status, 1) << c.demo;
     EXPECT_NE(log.str().find("Script demo.s interrupted\n"), std::string::npos) << log.str();
-    EXPECT_EQ(log.str().find("Sorry"), std::string::npos) << log.str();
+    EXPECT_FALSE(testsupport::hasLineStarting(log.str(), "Error: Sorry")) << log.str();
     EXPECT_EQ(framesRun, 0);
     EXPECT_TRUE(shutdownRan);
   }

@@ -141,18 +141,24 @@ TEST(StartupDialogTest, DemoInAWindowOpensItAtTheChosenSizeWithoutASizingBorder)
 
 namespace {
 
-// Without any display the dialog cannot be made: the program says so and leaves as after "Die".
-TEST(StartupDialogTest, WithoutADisplayTheProgramQuitsWithALine) {
+// Escape (like Die) is the viewer's choice to leave: status 0. Without any display the dialog
+// cannot be made: the program says so and leaves before a window with status 1, a failure.
+TEST(StartupDialogTest, LeavingAtTheDialogIsZeroAndNoDisplayIsAFailure) {
+  ASSERT_TRUE(testsupport::useVirtualDisplay());
+  testsupport::TempDir folder("startup-leave");
+  const std::string quon = testsupport::shellQuoted(QUON_BINARY_DIR "/quon");
+  const std::string here = "cd " + testsupport::shellQuoted(folder.path().string()) + " && ";
+  testsupport::pressUntilWindowCloses("quon", "Escape");
   int status = -1;
-  const std::string output =
-      testsupport::runCommand("cd " + testsupport::shellQuoted(QUON_SOURCE_DIR) +
-                                  " && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
-                                  testsupport::shellQuoted(QUON_BINARY_DIR "/quon") + " 2>&1",
-                              &status);
+  std::string output = testsupport::runCommand(here + "timeout 60 " + quon + " 2>&1", &status);
   EXPECT_EQ(status, 0) << output;
-  EXPECT_NE(output.find("Start-up dialog error: no display to show it on; quitting"),
-            std::string::npos)
-      << output;
+  EXPECT_EQ(output, "");
+
+  output = testsupport::runCommand(
+      here + "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + quon + " 2>&1", &status);
+  EXPECT_EQ(status, 1) << output;
+  EXPECT_EQ(output, "Start-up dialog error: no display to show it on; quitting\n");
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "a package made without a window";
 }
 
 // quon takes no arguments: --help answers without a display, anything else is refused.

@@ -18,6 +18,7 @@
 #include "resources/package_times.h"
 #include "resources/script_compile.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/log_lines.h"
 #include "tests/support/no_free_descriptors.h"
 #include "tests/support/temp_dir.h"
 
@@ -275,7 +276,7 @@ TEST_F(PackageTest, RefreshThatFailsServesThePackagesBytes) {
   std::string said = takeLog();
   EXPECT_EQ(said.rfind("Package updating a.txt(", 0), 0u) << said;
   EXPECT_NE(said.find("Package error: a.txt is not refreshed ("), std::string::npos) << said;
-  EXPECT_EQ(said.find("Compressed"), std::string::npos) << said;
+  EXPECT_FALSE(testsupport::hasLineStarting(said, "Compressed: ")) << said;
   // Nothing was stored, so the next request tries the loose file again.
   EXPECT_EQ(loadFromPackage("a.txt")->buffer(), bytes("newer"));
 }
@@ -292,7 +293,7 @@ TEST_F(PackageTest, ScriptThatDoesNotCompileKeepsTheStoredBytecode) {
   EXPECT_TRUE(loadFromPackage("fx.s")->buffer().empty());
   std::string said = takeLog();
   EXPECT_NE(said.find("Script compile error: "), std::string::npos) << said;
-  EXPECT_EQ(said.find("Compressed"), std::string::npos) << said;
+  EXPECT_FALSE(testsupport::hasLineStarting(said, "Compressed: ")) << said;
 
   nextRun(kBaseTime + 300);
   loose("fx.s", "return 7\n", kBaseTime);
@@ -398,7 +399,7 @@ TEST_F(PackageTest, PackageThatCannotBeOpenedIsLoggedAndLeftAlone) {
 
     EXPECT_EQ(loadFromPackage("a.txt")->buffer(), bytes("alpha"));
     EXPECT_EQ(runChunk(loadFromPackage("fx.s")->buffer()), 9);
-    EXPECT_EQ(takeLog().find("Compressed"), std::string::npos);
+    EXPECT_FALSE(testsupport::hasLineStarting(takeLog(), "Compressed: "));
     holder.reset();
     EXPECT_EQ(testsupport::readFile(package), before) << c.what;
   }

@@ -19,6 +19,7 @@
 #include "kit/storage/storage.h"
 #include "resources/package_times.h"
 #include "tests/support/frame_image.h"
+#include "tests/support/log_lines.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -246,7 +247,7 @@ TEST(PackageLoadTest, ARunWhileAnotherProcessHoldsThePackage) {
       << log;
   // Loose scripts are compiled, since the package cannot serve them.
   EXPECT_NE(log.find("Compiled: demo.s"), std::string::npos) << log;
-  EXPECT_EQ(log.find("Compressed: "), std::string::npos) << log;
+  EXPECT_FALSE(testsupport::hasLineStarting(log, "Compressed: ")) << log;
 
   EXPECT_TRUE(testsupport::readFile(tree.package()) == file) << "the held package was written";
   EXPECT_TRUE(readPackage(*holder) == held);

@@ -16,23 +16,38 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "kit/buffer.h"
+#include "tests/support/log_lines.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Runs quon-frames in `folder` (the repository root by default); its log goes to `log` if given.
-int runFrames(const std::string& arguments, const fs::path& folder = QUON_SOURCE_DIR,
+// A folder to run the program from with a package of its own: its empty assets/ comes before
+// the repository's, and the package is made there.
+void makeRunFolder(const fs::path& folder) {
+  fs::create_directories(folder / "assets");
+}
+
+// Runs quon-frames in `folder` (by default a fresh run folder, so that no run shares a package
+// with another, or waits on one that holds it); its log goes to `log` if given.
+int runFrames(const std::string& arguments, const fs::path& folder = {},
               const fs::path& log = "/dev/null") {
-  std::string command = "cd '" + folder.string() + "' && '" QUON_BINARY_DIR "/quon-frames' " +
-                        arguments + " 2>'" + log.string() + "'";
+  std::optional<testsupport::TempDir> own;
+  if (folder.empty()) {
+    own.emplace("quon-frames-run");
+    makeRunFolder(own->path());
+  }
+  std::string command = "cd " + testsupport::shellQuoted((own ? own->path() : folder).string()) +
+                        " && " + testsupport::shellQuoted(QUON_BINARY_DIR "/quon-frames") + " " +
+                        arguments + " 2>" + testsupport::shellQuoted(log.string());
   int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -271,9 +286,10 @@ TEST(QuonFramesTest, BadArgumentsAreNamedAndGiveUsageStatus) {
   };
   fs::path folder = makeTempDir();
   ASSERT_FALSE(folder.empty());
+  makeRunFolder(folder);
   for (const auto& [arguments, named] : cases) {
     fs::path log = folder / "log.txt";
-    EXPECT_EQ(runFrames(arguments, QUON_SOURCE_DIR, log), 2) << arguments;
+    EXPECT_EQ(runFrames(arguments, folder, log), 2) << arguments;
     std::stringstream text;
     text << std::ifstream(log).rdbuf();
     EXPECT_NE(text.str().find(named), std::string::npos) << arguments << ": " << text.str();
@@ -354,6 +370,7 @@ TEST(QuonFramesTest, HelpPrintsTheUsage) {
 // prints that one line.
 TEST(QuonFramesTest, OutputFolderThatCannotBeMadeOrWrittenIsRefusedWithTheReason) {
   testsupport::TempDir folder{"quon-frames"};
+  makeRunFolder(folder.path());
   testsupport::writeFile(folder / "taken", "a file, not a folder");
   const fs::path log = folder / "log.txt";
   const std::pair<fs::path, std::string> cases[] = {
@@ -362,7 +379,7 @@ TEST(QuonFramesTest, OutputFolderThatCannotBeMadeOrWrittenIsRefusedWithTheReason
       {"/proc", "cannot write in the folder /proc (No such file or directory)"},
   };
   for (const auto& [out, message] : cases) {
-    EXPECT_EQ(runFrames("--out '" + out.string() + "'", QUON_SOURCE_DIR, log), 1);
+    EXPECT_EQ(runFrames("--out " + testsupport::shellQuoted(out.string()), folder.path(), log), 1);
     std::stringstream text;
     text << std::ifstream(log).rdbuf();
     EXPECT_EQ(text.str(), "Frames error: " + message + "\n");
@@ -374,18 +391,20 @@ TEST(QuonFramesTest, OutputFolderThatCannotBeMadeOrWrittenIsRefusedWithTheReason
 // as on any other machine.
 TEST(QuonFramesTest, FramesAreTheSameWithOrWithoutANamedAudioDriver) {
   testsupport::TempDir folder{"quon-frames"};
+  makeRunFolder(folder.path());
   const char* const drivers[] = {"env -u SDL_AUDIODRIVER", "env SDL_AUDIODRIVER=dummy"};
   std::vector<kit::Buffer> pictures;
   for (const char* driver : drivers) {
     const fs::path out = folder / std::to_string(pictures.size());
     int status = -1;
     const std::string text = testsupport::runCommand(
-        "cd '" QUON_SOURCE_DIR "' && " + std::string(driver) +
-            " '" QUON_BINARY_DIR "/quon-frames' --size 96x54 --no-aa --times 90 --out '" +
-            out.string() + "' 2>&1",
+        "cd " + testsupport::shellQuoted(folder.path().string()) + " && " + std::string(driver) +
+            " " + testsupport::shellQuoted(QUON_BINARY_DIR "/quon-frames") +
+            " --size 96x54 --no-aa --times 90 --out " + testsupport::shellQuoted(out.string()) +
+            " 2>&1",
         &status);
     ASSERT_EQ(status, 0) << driver << ": " << text;
-    EXPECT_EQ(text.find("BASS error"), std::string::npos) << driver << ": " << text;
+    EXPECT_FALSE(testsupport::hasLineStarting(text, "BASS error")) << driver << ": " << text;
     pictures.push_back(decodedPixels(out / "frame-90.00.png"));
   }
   ASSERT_FALSE(pictures[0].empty());

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
 #include "tests/support/frame_image.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -32,21 +34,26 @@ TEST(ShowRunTest, WholeShowRunsCleanWithoutUnintendedBlackFrames) {
   for (int t = 0; t < 259; ++t) times << t << ",";
   times << kLastFrame;
 
+  // Run from a folder of its own, whose empty assets/ comes before the repository's: the package
+  // is made there, and no other run's package is shared (nor held by it meanwhile).
+  fs::create_directories(out / "assets");
   const fs::path log = out / "log.txt";
-  const std::string command = "cd '" QUON_SOURCE_DIR "' && SDL_AUDIODRIVER=dummy '" QUON_BINARY_DIR
-                              "/quon-frames' --size 640x360 --times " +
-                              times.str() + " --out '" + out.string() + "' 2>'" + log.string() +
-                              "'";
+  const std::string command =
+      "cd " + testsupport::shellQuoted(out.string()) + " && SDL_AUDIODRIVER=dummy " +
+      testsupport::shellQuoted(QUON_BINARY_DIR "/quon-frames") + " --size 640x360 --times " +
+      times.str() + " --out . 2>" + testsupport::shellQuoted(log.string());
   const int status = std::system(command.c_str());
   std::ifstream logFile(log);
   const std::string logText((std::istreambuf_iterator<char>(logFile)), {});
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << logText;
-  // Neither a failed call nor a script that failed to compile, load or first run.
+  // Nothing but the package filling itself and the cushion's normal line: no failed call, no
+  // script that failed to compile, load or first run, no package, loading or sound error.
+  const std::regex normal(
+      "Compiled: [^ ]+ [0-9]+ to [0-9]+ bytes|Compressed: [^ ]+ [0-9]+ to [0-9]+ bytes|"
+      "Couldn't catch inflate up after 4 iterations!!!|");
   std::istringstream lines(logText);
-  for (std::string line; std::getline(lines, line);) {
-    EXPECT_FALSE(line.find("cript") != std::string::npos && line.find("error") != std::string::npos)
-        << line;
-  }
+  for (std::string line; std::getline(lines, line);)
+    EXPECT_TRUE(std::regex_match(line, normal)) << line;
 
   // The show opens from black and fades to black over its last two bars.
   for (int t = 0; t < 259; ++t) {

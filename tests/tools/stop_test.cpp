@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/frame_image.h"
+#include "tests/support/log_lines.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -157,7 +158,7 @@ TEST(StopTest, SignalsEndLoopingScriptsAndCutShortRunsAndTheNextRunFindsThePacka
   EXPECT_NE(text.find("Frames error: stopped by SIGINT after "), std::string::npos) << text;
   EXPECT_NE(text.find(" of 251 frames\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("Compiled: fx"), std::string::npos) << text;
-  EXPECT_EQ(text.find("Package error"), std::string::npos) << text;
+  EXPECT_FALSE(testsupport::hasLineStarting(text, "Package error: ")) << text;
 }
 
 // Where LuaJIT runs no hook (inside a C function, in a finaliser) the watch cannot stop a script;
@@ -229,7 +230,7 @@ TEST(StopTest, ScriptsStuckWhereNoHookRunsEndASecondAfterTheSignal) {
                               &status);
   EXPECT_EQ(status, 0) << text;
   EXPECT_EQ(text.find("Compiled: fx"), std::string::npos) << text;
-  EXPECT_EQ(text.find("Package error"), std::string::npos) << text;
+  EXPECT_FALSE(testsupport::hasLineStarting(text, "Package error: ")) << text;
 }
 
 }  // namespace
