@@ -279,6 +279,8 @@ bool openPackage(const std::string& fileName) {
   lastCommit = Clock::now();
   lastCommitTook = Clock::duration::zero();
   storesSinceCommit = 0;
+  // The run's first store begins a refresh of its own.
+  lastStore = Clock::time_point();
   try {
     storedTimes = readStoredTimes(*packageStorage);
   } catch (const std::exception& e) {

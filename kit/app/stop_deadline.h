@@ -7,7 +7,7 @@
 // a second from the request or from its own start, whichever is later. A stretch that does gets
 // the line "Script NAME did not stop; the process ends at once" on standard error (write(2), no
 // lock taken), the process-end hook (bounded by its owner), and _exit(1): no shutdown runs, and
-// the package's writes are made to survive a kill. Work outside scripts (a normal shutdown, the
+// the package is kept whole through a kill. Work outside scripts (a normal shutdown, the
 // host's own part of a frame) is never cut.
 #pragma once
 

@@ -146,7 +146,7 @@ TEST(StopTest, SignalsEndLoopingScriptsAndCutShortRunsAndTheNextRunFindsThePacka
 
 // Where LuaJIT runs no hook (inside a C function, in a finaliser) the watch cannot stop a script;
 // a second after the signal the process ends anyway, naming the script, with status 1 and no
-// shutdown. The package's writes survive that, so the next run finds it whole.
+// shutdown. The package stays whole through that: the next run finds what the earlier runs stored.
 TEST(StopTest, ScriptsStuckWhereNoHookRunsEndASecondAfterTheSignal) {
   testsupport::TempDir folder("stop");
   fs::create_directories(folder / "assets");
