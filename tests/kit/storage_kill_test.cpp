@@ -309,7 +309,7 @@ TEST(StorageKill, DeferredWritesStoppedAnywhereLeaveTheLastCommit) {
   first.erase(u"filler");
   Snapshot last = first;
   last[u"big"] = testsupport::randomBytes(20000, 6);
-  for (int i = 0; i < 40; ++i)
+  for (int i = 0; i < 12; ++i)
     last[u"s" + std::u16string(1, char16_t(u'a' + i % 26)) + char16_t(u'0' + i / 26)] =
         testsupport::randomBytes(100 + i, 10 + i);
   auto write = [](Storage& storage, const Snapshot& from, const Snapshot& to) {

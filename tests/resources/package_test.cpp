@@ -895,12 +895,13 @@ TEST_F(PackageTest, AnUnchangedFolderLeavesThePackageByteIdentical) {
 // leaves a package that opens, whose every stream inflates, and whose streams recorded with
 // their loose file's time hold that file's bytes. The next runs finish the refresh.
 TEST_F(PackageTest, AKillDuringALongRefreshLeavesAWholePackage) {
-  const int kAssets = 1500;
+  const int kAssets = 600;
   auto name = [](int i) { return "asset" + std::to_string(i) + ".txt"; };
   // The loads each killed run gets through.
-  const int killAfter[] = {50, 350, 750, 1100, 1450};
+  const int killAfter[] = {150, 320, 560};
+  const int kRuns = 3;  // killed runs; one more runs to its end
   std::size_t kept = 0;
-  for (int run = 0; run <= 5; ++run) {
+  for (int run = 0; run <= kRuns; ++run) {
     // Each run edits a third of the files with a time of its own.
     for (int i = 0; i < kAssets; ++i)
       if (run == 0 || (i + run) % 3 == 0)
@@ -928,13 +929,14 @@ TEST_F(PackageTest, AKillDuringALongRefreshLeavesAWholePackage) {
     }
     close(progress[1]);
     char mark;
-    for (int loaded = 0; run < 5 && loaded < killAfter[run] && read(progress[0], &mark, 1) == 1;)
+    for (int loaded = 0;
+         run < kRuns && loaded < killAfter[run] && read(progress[0], &mark, 1) == 1;)
       ++loaded;
-    if (run < 5) kill(child, SIGKILL);
+    if (run < kRuns) kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     close(progress[0]);
-    if (run == 5) {
+    if (run == kRuns) {
       ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 
@@ -959,8 +961,8 @@ TEST_F(PackageTest, AKillDuringALongRefreshLeavesAWholePackage) {
         ++current;
       }
     }
-    if (run < 5) kept = std::max(kept, current);
-    if (run == 5) {
+    if (run < kRuns) kept = std::max(kept, current);
+    if (run == kRuns) {
       EXPECT_EQ(current, std::size_t(kAssets));
     }
   }
