@@ -25,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 
 // A commit writes the whole directory and the stored-times record, so a long refresh commits
 // after this long, or after as many stores as half the streams recorded (at least
-// kCommitStores), and never spends more than a fifth of its time on commits. A kill loses the
+// kCommitStores), and never spends more than a tenth of its time on commits. A kill loses the
 // stores since the last commit.
 constexpr Clock::duration kCommitEvery = std::chrono::milliseconds(250);
 constexpr std::size_t kCommitStores = 256;
@@ -171,7 +171,7 @@ void commitStores() {
 void commitWhenDue() {
   const bool many = ++storesSinceCommit >= std::max(kCommitStores, storedTimes.size() / 2);
   const Clock::duration since = Clock::now() - lastCommit;
-  if ((many || since >= kCommitEvery) && since >= 4 * lastCommitTook) commitStores();
+  if ((many || since >= kCommitEvery) && since >= 10 * lastCommitTook) commitStores();
 }
 
 // A stop asked for during a refresh (a signal, the close box, Escape or q) ends it between two
