@@ -147,6 +147,8 @@ void SolvaneApp::setup() {
     setupGradientBackground();
     setupInflate();
     setupZipperBall();
+    // What the loading stored is in the package file before the show begins.
+    commitPackage();
   } catch (const kit::app::Interrupted&) {
     // A script that would not return was stopped: no loading failure to show, the kit shuts
     // down.

@@ -5,6 +5,7 @@
 #include "resources/package.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <zlib.h>
 
 #include <boost/filesystem.hpp>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <iomanip>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "kit/asset_folders.h"
@@ -258,5 +260,90 @@ void BM_FirstReadOfSmallStreamsOverPlainRatio(benchmark::State& state) {
   state.counters["ratio"] = package / plain;
 }
 BENCHMARK(BM_FirstReadOfSmallStreamsOverPlainRatio)->Unit(benchmark::kMillisecond);
+
+// A first start after `count` tiny assets were added (scripts loading that many tiny meshes): the
+// seconds from opening the package to its release, every asset read once and stored. The loose
+// files are made once per count, and read in an order unlike the package's name order.
+std::set<int> smallStreamFolders;
+
+fs::path smallStreamFolder(int count) {
+  return fs::temp_directory_path() /
+         ("quon_bench_small_" + std::to_string(::getpid()) + "_" + std::to_string(count));
+}
+
+double storeNewSmallStreams(int count) {
+  const fs::path root = smallStreamFolder(count);
+  auto name = [](int i) { return "tiny" + std::to_string(i) + ".mesh"; };
+  if (smallStreamFolders.insert(count).second) {
+    fs::remove_all(root);
+    fs::create_directories(root / "assets");
+    for (int i = 0; i < count; ++i)
+      std::ofstream(root / "assets" / name(i), std::ios::binary)
+          << "tiny mesh " << i << " " << std::string(std::size_t(40 + i % 50), char('a' + i % 26));
+  }
+  fs::remove(root / "assets" / "small.quon");
+  // The program keeps freed heap as the launcher sets it, so the deflate state that every store
+  // allocates and frees costs no page faults; without this the heap's trimming outweighs the
+  // package's own work.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  std::ostringstream quiet;
+  kit::setConsoleStream(&quiet);
+  kit::resetAssetDirectories();
+  kit::addAssetDirectory(root / "assets");
+  const fs::path previous = fs::current_path();
+  fs::current_path(root);
+  auto start = std::chrono::steady_clock::now();
+  openPackage("small.quon");
+  for (int i = 0; i < count; ++i) {
+    const int shuffled = int(std::int64_t(i) * 7919 % count);  // 7919 is prime to both counts
+    benchmark::DoNotOptimize(loadFromPackage(name(shuffled))->buffer().size());
+  }
+  releasePackage();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  fs::current_path(previous);
+  kit::setConsoleStream(nullptr);
+  return seconds;
+}
+
+void removeSmallStreamFolders() {
+  for (int count : smallStreamFolders) {
+    std::error_code ec;
+    fs::remove_all(smallStreamFolder(count), ec);
+  }
+  smallStreamFolders.clear();
+}
+
+void BM_StoreNewSmallStreams(benchmark::State& state) {
+  const int count = int(state.range(0));
+  double seconds = 0;
+  for (auto _ : state) {
+    const double once = storeNewSmallStreams(count);
+    state.SetIterationTime(once);
+    seconds += once;
+  }
+  state.counters["us_per_stream"] = 1e6 * seconds / (double(state.iterations()) * count);
+  removeSmallStreamFolders();
+}
+BENCHMARK(BM_StoreNewSmallStreams)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Storing grows in proportion to the streams stored: the ratio of 20,000 to 2,000 must stay
+// under 12 (10 is exact proportion).
+void BM_StoreTenTimesTheSmallStreamsRatio(benchmark::State& state) {
+  double few = 0, many = 0;
+  for (auto _ : state) {
+    few += storeNewSmallStreams(2000);
+    many += storeNewSmallStreams(20000);
+  }
+  state.counters["ratio"] = many / few;
+  removeSmallStreamFolders();
+}
+BENCHMARK(BM_StoreTenTimesTheSmallStreamsRatio)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

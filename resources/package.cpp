@@ -2,11 +2,15 @@
 // by the times recorded for its streams. Relies on kit::storage, compression, asset folders, boost.
 #include "resources/package.h"
 
+#include <algorithm>
 #include <boost/filesystem.hpp>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <set>
 
 #include "kit/activity.h"
+#include "kit/app/launcher.h"
 #include "kit/asset_folders.h"
 #include "kit/compression.h"
 #include "kit/console.h"
@@ -18,22 +22,65 @@ namespace bfs = boost::filesystem;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// A commit writes the whole directory and the stored-times record, so a long refresh commits
+// after this long, or after as many stores as half the streams recorded (at least
+// kCommitStores), and never spends more than a tenth of its time on commits. A kill loses the
+// stores since the last commit.
+constexpr Clock::duration kCommitEvery = std::chrono::milliseconds(250);
+constexpr std::size_t kCommitStores = 256;
+// Stores that follow each other this closely are one refresh; one that has gone on for long
+// looks between two streams, this often, whether it has been asked to stop.
+constexpr Clock::duration kRefreshGap = std::chrono::milliseconds(500);
+constexpr Clock::duration kBusyAfter = std::chrono::milliseconds(200);
+constexpr Clock::duration kStopPollEvery = std::chrono::milliseconds(50);
+
 std::unique_ptr<kit::storage::Storage> packageStorage;
 std::int64_t packageFileTime = 0;
 // When each stream's loose file was last written, as far as the package records it.
 StoredTimes storedTimes;
-// A failed write leaves the storage refusing every later one, so that is said once per run.
+// The record in memory is ahead of the one in the package.
+bool timesChanged = false;
+// A failed write leaves the storage refusing every later one, so that is said once per run and
+// no later store is tried.
 bool timesErrorLogged = false;
 // Loose files too large to store, each said once per run.
 std::set<std::string> refusedNames;
+bool writesFailed = false;
+// Assets stored in this run: a later request in the run is served from the stream.
+std::set<std::string> storedThisRun;
+// Assets whose name kept them out of the package in this run, said once each.
+std::set<std::string> refusedThisRun;
+Clock::time_point lastCommit, lastStopPoll, refreshStart, lastStore;
+Clock::duration lastCommitTook{};
+std::size_t storesSinceCommit = 0;
 
-// Each byte widened to one code unit with sign extension: ASCII stays, 0x80-0xFF become
-// U+FF80-U+FFFF.
+// The asset's UTF-8 name as UTF-16; empty when the name is no UTF-8.
 std::u16string streamName(const std::string& assetName) {
+  std::u16string name;
+  if (!kit::storage::utf16FromUtf8(assetName, &name)) name.clear();
+  return name;
+}
+
+// How packages written before stream names were UTF-16 named the asset: each byte widened to one
+// code unit with sign extension (ASCII stays, 0x80-0xFF became U+FF80-U+FFFF).
+std::u16string earlierStreamName(const std::string& assetName) {
   std::u16string name;
   for (char c : assetName)
     name.push_back(static_cast<char16_t>(static_cast<std::int16_t>(static_cast<signed char>(c))));
   return name;
+}
+
+// Why the asset can have no stream, or empty.
+std::string nameProblem(const std::string& assetName, const std::u16string& name) {
+  if (name.empty() && !assetName.empty()) return "its name is not UTF-8";
+  return kit::storage::streamNameProblem(name);
+}
+
+void refuseOnce(const std::string& assetName, const std::string& why) {
+  if (refusedThisRun.insert(assetName).second)
+    kit::console() << "Package error: " << assetName << " is not stored: " << why << std::endl;
 }
 
 bool isScript(const std::string& assetName) {
@@ -46,68 +93,149 @@ bool canWrite() {
   return packageStorage && packageStorage->access() != kit::storage::Access::ReadOnly;
 }
 
-// Whether the loose file differs from what its stream was made from, and the recorded time the
-// log shows. A stream recorded with its loose file's full time and size is refreshed when either
+// A time to the nanosecond, for two that fall in the same second.
+std::string preciseTime(std::int64_t seconds, std::uint32_t nanoseconds) {
+  char fraction[16];
+  std::snprintf(fraction, sizeof fraction, ".%09u", static_cast<unsigned>(nanoseconds));
+  return std::to_string(seconds) + fraction;
+}
+
+// What the package records of the asset's loose file, as the log shows it.
+std::string recordedTime(const std::string& assetName) {
+  auto it = storedTimes.find(assetName);
+  if (it == storedTimes.end()) return std::to_string(packageFileTime);
+  if (it->second.seconds == kUnconfirmedTime) return "no recorded time";
+  return std::to_string(it->second.seconds);
+}
+
+// Whether the loose file differs from what its stream was made from, and the two times the log
+// shows. A stream recorded with its loose file's full time and size is refreshed when either
 // differs, so an older file put back (a backup restored, an edit undone within the second) is
-// taken too. One recorded in whole seconds only, or not at all (a package written by another
-// tool, or before the record), is refreshed when its loose file is newer than that time or the
-// package file's own. Any failure counts as not differing.
-bool looseFileDiffers(const std::string& assetName, kit::FileStamp& loose,
+// taken too; within one second the times show their nanoseconds, or, those equal, the sizes. One
+// recorded in whole seconds only, or not at all (a package written by another tool, or before the
+// record), is refreshed when its loose file is newer than that time or the package file's own.
+// Any failure counts as not differing.
+bool looseFileDiffers(const std::string& assetName, kit::FileStamp& loose, std::string& looseText,
                       std::string& storedText) {
   try {
     if (kit::findAsset(assetName, &loose).empty()) return false;
+    looseText = std::to_string(loose.seconds);
+    storedText = recordedTime(assetName);
     auto it = storedTimes.find(assetName);
-    if (it == storedTimes.end()) {
-      storedText = std::to_string(packageFileTime);
-      return loose.seconds > packageFileTime;
-    }
+    if (it == storedTimes.end()) return loose.seconds > packageFileTime;
     const StoredTime& stored = it->second;
-    storedText =
-        stored.seconds == kUnconfirmedTime ? "no recorded time" : std::to_string(stored.seconds);
     if (!stored.exact) return loose.seconds > stored.seconds;
-    return loose.seconds != stored.seconds || loose.nanoseconds != stored.nanoseconds ||
-           loose.size != stored.size;
+    if (loose.seconds != stored.seconds) return true;
+    if (loose.nanoseconds != stored.nanoseconds) {
+      looseText = preciseTime(loose.seconds, loose.nanoseconds);
+      storedText = preciseTime(stored.seconds, stored.nanoseconds);
+      return true;
+    }
+    if (loose.size == stored.size) return false;
+    looseText += ", " + std::to_string(loose.size) + " bytes";
+    storedText += ", " + std::to_string(stored.size) + " bytes";
+    return true;
   } catch (...) {
     return false;
   }
 }
 
-bool recordTime(const std::string& assetName, const StoredTime& time) {
+void recordTime(const std::string& assetName, const StoredTime& time) {
   storedTimes[assetName] = time;
+  timesChanged = true;
+}
+
+void sayWritesFailed(const std::string& why) {
+  if (!timesErrorLogged)
+    kit::console() << "Package error: the stored times are not written: " << why << std::endl;
+  timesErrorLogged = true;
+}
+
+// Writes the record and the structure of every stream stored since the last commit, as one
+// commit: a kill leaves the package as this commit or the one before made it, each stream in it
+// whole and recorded with the time of the file it was made from.
+void commitStores() {
+  if (!packageStorage || packageStorage->access() == kit::storage::Access::ReadOnly || writesFailed)
+    return;
+  const Clock::time_point start = Clock::now();
   try {
-    writeStoredTimes(*packageStorage, storedTimes);
-    return true;
+    if (timesChanged) writeStoredTimes(*packageStorage, storedTimes);
+    timesChanged = false;
+    packageStorage->commit();
   } catch (const std::exception& e) {
-    if (!timesErrorLogged)
-      kit::console() << "Package error: the stored times are not written: " << e.what()
-                     << std::endl;
-    timesErrorLogged = true;
-    return false;
+    writesFailed = true;
+    sayWritesFailed(e.what());
   }
+  lastCommit = Clock::now();
+  lastCommitTook = lastCommit - start;
+  storesSinceCommit = 0;
+}
+
+void commitWhenDue() {
+  const bool many = ++storesSinceCommit >= std::max(kCommitStores, storedTimes.size() / 2);
+  const Clock::duration since = Clock::now() - lastCommit;
+  if ((many || since >= kCommitEvery) && since >= 10 * lastCommitTook) commitStores();
+}
+
+// A stop asked for during a refresh (a signal, the close box, Escape or q) ends it between two
+// streams, what was stored so far committed; the launcher then shuts down.
+void stopIfAsked() {
+  const Clock::time_point now = Clock::now();
+  if (now - lastStore > kRefreshGap) refreshStart = now;
+  lastStore = now;
+  if (now - refreshStart < kBusyAfter || now - lastStopPoll < kStopPollEvery) return;
+  lastStopPoll = now;
+  if (!kit::app::quitRequestedWhileBusy()) return;
+  commitStores();
+  throw kit::app::Interrupted("Package refresh interrupted; what was stored so far is kept");
 }
 
 // Stores the bytes made from a loose file of the given time and size. The stream counts as
-// unconfirmed until it is whole, so a failed or killed store is refreshed by the next run.
+// unconfirmed until it is whole, so a failed store is refreshed by the next run. Names that no
+// stream can have, and a name whose stream was made from another loose file, one whose name
+// differs in case only, are said once per run and leave the package as it is.
 void storeStream(const std::string& assetName, const kit::Buffer& bytes,
                  const kit::FileStamp& loose) {
-  std::u16string name = streamName(assetName);
-  if (name.size() > 31) {
-    kit::console() << "Package error: " << assetName
-                   << " is longer than 31 characters and is not stored" << std::endl;
-    return;
-  }
+  const std::u16string name = streamName(assetName);
+  const std::string problem = nameProblem(assetName, name);
+  if (!problem.empty()) return refuseOnce(assetName, problem);
+  // Names match in either case in a compound file, so two such loose files would share a stream.
+  const std::u16string stored = packageStorage->storedName(name);
+  const std::string storedAsset = kit::storage::utf8FromUtf16(stored);
+  const bool otherCase = !stored.empty() && stored != name;
+  if (otherCase && !kit::findAsset(storedAsset).empty())
+    return refuseOnce(assetName, storedAsset +
+                                     " differs from it only in case, and the package would hold "
+                                     "one stream for both; it is read from its loose file");
+  if (writesFailed) return;
+  recordTime(assetName, StoredTime{kUnconfirmedTime});
   try {
-    if (!recordTime(assetName, StoredTime{kUnconfirmedTime})) return;
     auto stream = packageStorage->createStream(name);
     kit::Buffer packed = kit::compressBuffer(bytes, 6);
-    stream->write(packed.data(), packed.size());
+    try {
+      stream->write(packed.data(), packed.size());
+    } catch (const kit::storage::StorageError& e) {
+      // The storage refuses every later write: this run stores nothing more.
+      kit::console() << "Package error: " << assetName << " is not stored: " << e.what()
+                     << std::endl;
+      writesFailed = true;
+      return sayWritesFailed(e.what());
+    }
     kit::console() << "Compressed: " << assetName << " " << bytes.size() << " to " << packed.size()
                    << " bytes" << std::endl;
+    // A package written before names were UTF-16 may hold the asset under its earlier name too.
+    const std::u16string earlier = earlierStreamName(assetName);
+    if (earlier != name && packageStorage->storedName(earlier) == earlier)
+      packageStorage->removeStream(earlier);
   } catch (const std::exception& e) {
     kit::console() << "Package error: " << assetName << " is not stored: " << e.what() << std::endl;
     return;
   }
+  // A file renamed in case only: the stream now carries the new name, and the old record goes.
+  if (otherCase) storedTimes.erase(storedAsset);
   recordTime(assetName, StoredTime{loose.seconds, true, loose.nanoseconds, loose.size});
+  storedThisRun.insert(assetName);
+  commitWhenDue();
 }
 
 // The inflated bytes of a stream, read in cache-sized pieces straight into the inflation.
@@ -125,10 +253,7 @@ kit::DataSourceRef fromStored(const std::string& assetName, kit::storage::Stream
 std::size_t packageInflateLimit = kit::kMaxInflatedBytes;
 
 bool openPackage(const std::string& fileName) {
-  packageStorage.reset();
-  storedTimes.clear();
-  timesErrorLogged = false;
-  refusedNames.clear();
+  releasePackage();
   bfs::path path = bfs::current_path() / fileName;
   boost::system::error_code ec;
   bfs::file_status status = bfs::status(path, ec);
@@ -142,7 +267,9 @@ bool openPackage(const std::string& fileName) {
       packageFileTime = bfs::last_write_time(path);
       packageStorage = kit::storage::Storage::open(path.string());
     } else {
-      packageStorage = kit::storage::Storage::create(path.string());
+      // Readable at once, so that what this run stores is read back rather than stored again.
+      packageStorage =
+          kit::storage::Storage::create(path.string(), kit::storage::Access::ReadWrite);
       packageFileTime = bfs::last_write_time(path);
     }
   } catch (const std::exception& e) {
@@ -151,15 +278,19 @@ bool openPackage(const std::string& fileName) {
     kit::console() << "Package error: " << e.what() << "; reading loose files" << std::endl;
     return false;
   }
-  if (packageStorage->access() != kit::storage::Access::WriteOnly) {
-    try {
-      storedTimes = readStoredTimes(*packageStorage);
-    } catch (const std::exception& e) {
-      // Without the record every stream is compared with the package file's time.
-      storedTimes.clear();
-      kit::console() << "Package error: the stored times are damaged (" << e.what() << ")"
-                     << std::endl;
-    }
+  packageStorage->deferCommits();
+  lastCommit = Clock::now();
+  lastCommitTook = Clock::duration::zero();
+  storesSinceCommit = 0;
+  // The run's first store begins a refresh of its own.
+  lastStore = Clock::time_point();
+  try {
+    storedTimes = readStoredTimes(*packageStorage);
+  } catch (const std::exception& e) {
+    // Without the record every stream is compared with the package file's time.
+    storedTimes.clear();
+    kit::console() << "Package error: the stored times are damaged (" << e.what() << ")"
+                   << std::endl;
   }
   return true;
 }
@@ -169,6 +300,7 @@ kit::DataSourceRef loadAssetFromDisk(const std::string& assetName) {
 }
 
 kit::DataSourceRef addToPackage(const std::string& assetName) {
+  if (canWrite()) stopIfAsked();
   // Taken before the bytes are read: a file changed meanwhile is only refreshed once more.
   kit::FileStamp loose;
   kit::findAsset(assetName, &loose);
@@ -204,22 +336,47 @@ kit::DataSourceRef addToPackage(const std::string& assetName) {
 kit::DataSourceRef loadFromPackage(const std::string& assetName) {
   const kit::Activity loading({"while loading asset ", assetName});
   if (!packageStorage) return addToPackage(assetName);
-  std::u16string name = streamName(assetName);
+  const std::u16string name = streamName(assetName);
   // The stored-times record is no asset.
   if (name == kStoredTimesStream) return loadAssetFromDisk(assetName);
+  // A name that no stream can have is read from its loose file; addToPackage says why.
+  if (!nameProblem(assetName, name).empty()) return addToPackage(assetName);
+  std::u16string found = packageStorage->storedName(name);
+  if (found.empty()) {
+    // A package written before names were UTF-16 holds a name beyond ASCII under its earlier
+    // spelling: served while no loose file is there, which is stored in its place otherwise.
+    const std::u16string earlier = earlierStreamName(assetName);
+    if (earlier == name || packageStorage->storedName(earlier) != earlier ||
+        !kit::findAsset(assetName).empty())
+      return addToPackage(assetName);
+    found = earlier;
+  } else if (found != name) {
+    // The stream was made from a file whose name differs in case only, and never stands in for
+    // this one. With that file gone, this one took its place (a rename) and is stored in its
+    // stead; with both there, addToPackage reads this one and says why it is not stored.
+    const std::string other = kit::storage::utf8FromUtf16(found);
+    kit::FileStamp loose;
+    if (!kit::findAsset(assetName, &loose).empty() && kit::findAsset(other).empty())
+      kit::console() << "Package updating " << assetName << "(" << loose.seconds << " vs "
+                     << recordedTime(other) << " of " << other << ")" << std::endl;
+    return addToPackage(assetName);
+  }
   std::unique_ptr<kit::storage::Stream> stream;
   try {
-    if (name.size() <= 31) stream = packageStorage->openStream(name);
+    stream = packageStorage->openStream(found);
   } catch (const kit::storage::StorageError&) {
-    // A package made in this run is for writing only.
+    // The stream is open already (a nested load of the same asset): the loose file serves.
   }
   if (!stream) return addToPackage(assetName);
 
   kit::FileStamp loose;
-  std::string storedText;
-  if (looseFileDiffers(assetName, loose, storedText)) {
-    kit::console() << "Package updating " << assetName << "(" << loose.seconds << " vs "
-                   << storedText << ")" << std::endl;
+  std::string looseText, storedText;
+  // What this run stored is current for the rest of it, even if its file changes meanwhile: the
+  // next run sees the change.
+  if (!storedThisRun.count(assetName) &&
+      looseFileDiffers(assetName, loose, looseText, storedText)) {
+    kit::console() << "Package updating " << assetName << "(" << looseText << " vs " << storedText
+                   << ")" << std::endl;
     stream.reset();
     // A refresh that fails (the loose file unreadable, say) counts as not newer. It fails before
     // it writes anything, so the stream still holds what it held and is served below.
@@ -229,6 +386,8 @@ kit::DataSourceRef loadFromPackage(const std::string& assetName) {
       // may refuse it unread (an image too large to decode).
       if (!refusedNames.count(assetName)) fresh->buffer();
       return fresh;
+    } catch (const kit::app::Interrupted&) {
+      throw;
     } catch (const std::exception& e) {
       kit::console() << "Package error: " << assetName << " is not refreshed (" << e.what()
                      << "); the package's copy is served" << std::endl;
@@ -237,7 +396,7 @@ kit::DataSourceRef loadFromPackage(const std::string& assetName) {
 
   std::string damage;
   try {
-    if (!stream) stream = packageStorage->openStream(name);
+    if (!stream) stream = packageStorage->openStream(found);
     if (stream) return fromStored(assetName, *stream);
     damage = "the stream is gone";
   } catch (const std::exception& e) {
@@ -251,10 +410,19 @@ kit::DataSourceRef loadFromPackage(const std::string& assetName) {
   return addToPackage(assetName);
 }
 
+void commitPackage() {
+  commitStores();
+}
+
 void releasePackage() {
+  commitStores();
   packageStorage.reset();
   storedTimes.clear();
+  timesChanged = false;
   timesErrorLogged = false;
+  writesFailed = false;
+  storedThisRun.clear();
+  refusedThisRun.clear();
   refusedNames.clear();
 }
 

@@ -10,6 +10,14 @@
 // is not stored (said once per run) and is served from the loose file. A package that exists but
 // cannot be opened (locked by another process, damaged, unreadable) is logged once and left
 // untouched; every load then reads the loose file (a script compiled).
+//
+// Stream names are the asset names in UTF-16. The compound file matches them in either case, so a
+// stream serves only the asset whose name it carries exactly: of two loose files whose names
+// differ in case only, the one without the stream is read from its loose file and said once per
+// run. An asset is stored at most once per run; stores are committed together now and then, at
+// commitPackage() and at releasePackage(), so a long refresh costs time in proportion to what it
+// stores, and a kill loses at most the stores since the last commit, which the next run makes
+// again. A stop asked for during a refresh ends it between two streams (kit::app::Interrupted).
 #pragma once
 
 #include <cstddef>
@@ -28,7 +36,10 @@ kit::DataSourceRef loadFromPackage(const std::string& assetName);
 kit::DataSourceRef addToPackage(const std::string& assetName);
 // The loose file through the asset folders; kit::AssetLoadExc when absent.
 kit::DataSourceRef loadAssetFromDisk(const std::string& assetName);
-// Releases the package storage (the application's shutdown).
+// Writes what was stored since the last commit to the package file (the application's setup
+// calls it once it has loaded everything).
+void commitPackage();
+// Commits and releases the package storage (the application's shutdown).
 void releasePackage();
 
 // The time and size of the file that the stored stream of `assetName` was made from (a converted

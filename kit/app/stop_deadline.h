@@ -9,7 +9,7 @@
 // lock taken; stuck in work of the host's, it names that too: "Script demo.s did not stop while
 // compiling shaders a.vert and a.frag; ..." from kit/activity.h's record of the thread that
 // started the deadline), the process-end hook (bounded by its owner), and _exit(1): no shutdown
-// runs, and the package's writes are made to survive a kill. Work outside scripts (a normal
+// runs, and the package is kept whole through a kill. Work outside scripts (a normal
 // shutdown, the host's own part of a frame) is never cut.
 #pragma once
 

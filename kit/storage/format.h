@@ -61,8 +61,9 @@ struct Image {
   std::vector<std::uint32_t> directoryChain;
   std::vector<std::uint32_t> miniFatChain;
   Entry root;
-  std::vector<bool> owned;      // sectors some structure holds, on disk or in memory
-  std::vector<bool> miniOwned;  // mini sectors some stream holds
+  std::vector<bool> owned;         // sectors some structure holds, on disk or in memory
+  std::vector<bool> miniOwned;     // mini sectors some stream holds
+  std::uint32_t miniFreeHint = 0;  // no free mini sector lies below it
   std::vector<std::uint32_t> diskFat;
   std::vector<std::uint32_t> diskMiniFat;
   std::vector<std::uint32_t> diskDifat;  // kIdsPerSector slots per DIFAT sector

@@ -224,12 +224,14 @@ std::uint32_t allocateSector(Image& image) {
 }
 
 void reserveMiniSectors(File& file, Image& image, std::uint32_t count, PendingFree& pending) {
-  std::uint32_t free =
-      static_cast<std::uint32_t>(std::count(image.miniOwned.begin(), image.miniOwned.end(), false));
+  // Counted only as far as needed: a store of many small streams would otherwise count the whole
+  // mini stream for each of them.
+  std::uint32_t free = 0;
+  for (std::size_t m = image.miniFreeHint; m < image.miniOwned.size() && free < count; ++m)
+    if (!image.miniOwned[m]) ++free;
   if (free >= count) return;
   // The live mini stream is never grown in place: a copy on a larger chain replaces it.
-  std::size_t used = image.miniOwned.size() - free;
-  std::size_t needed = (used + count + kMiniPerSector - 1) / kMiniPerSector;
+  std::size_t needed = (image.miniOwned.size() + count + kMiniPerSector - 1) / kMiniPerSector;
   std::size_t sectors = std::max(needed, image.root.chain.size() * 3 / 2 + 1);
   std::vector<std::uint8_t> bytes(sectors * kSectorSize);
   for (std::size_t i = 0; i < image.root.chain.size(); ++i)
@@ -245,10 +247,13 @@ void reserveMiniSectors(File& file, Image& image, std::uint32_t count, PendingFr
 }
 
 std::uint32_t allocateMiniSector(Image& image) {
-  auto it = std::find(image.miniOwned.begin(), image.miniOwned.end(), false);
+  auto from = image.miniOwned.begin() +
+              std::min<std::ptrdiff_t>(image.miniFreeHint, std::ptrdiff_t(image.miniOwned.size()));
+  auto it = std::find(from, image.miniOwned.end(), false);
   if (it == image.miniOwned.end()) throw StorageError("mini stream has no room reserved");
   *it = true;
-  return static_cast<std::uint32_t>(it - image.miniOwned.begin());
+  image.miniFreeHint = static_cast<std::uint32_t>(it - image.miniOwned.begin()) + 1;
+  return image.miniFreeHint - 1;
 }
 
 void commit(File& file, Image& image, PendingFree& pending) {
@@ -283,7 +288,10 @@ void commit(File& file, Image& image, PendingFree& pending) {
     image.owned[s] = false;
     image.freeHint = std::min(image.freeHint, s);
   }
-  for (std::uint32_t m : pending.miniSectors) image.miniOwned[m] = false;
+  for (std::uint32_t m : pending.miniSectors) {
+    image.miniOwned[m] = false;
+    image.miniFreeHint = std::min(image.miniFreeHint, m);
+  }
   pending = PendingFree{};
   writeTables(file, image, pending);
 }

@@ -4,6 +4,7 @@
 #include "kit/storage/storage.h"
 
 #include <algorithm>
+#include <map>
 #include <system_error>
 
 #include "kit/storage/image.h"
@@ -12,29 +13,72 @@ namespace kit::storage {
 
 using namespace format;
 
+struct NameOrder {
+  bool operator()(const std::u16string& a, const std::u16string& b) const {
+    return compareNames(a, b) < 0;
+  }
+};
+
 struct State {
   State(const std::filesystem::path& path, bool create) : file(path, create) {}
-  ~State() { file.sync(); }
+  ~State();
 
   File file;
   Image image;
   Access access = Access::ReadWrite;
   std::vector<std::u16string> openNames;
-  bool failed = false;  // a write failed part-way: memory and disk may disagree
+  bool failed = false;       // a write failed part-way: memory and disk may disagree
+  bool deferred = false;     // writes wait for commit()
+  bool uncommitted = false;  // the structure in memory is ahead of the file's
+  PendingFree pending;       // what the file's structure holds until the next commit
+  // Streams created since the last commit wait at the end of the root's children, found through
+  // their positions here, and take their places in name order when the structure is written:
+  // inserting each in its place at once would move every entry after it each time.
+  std::map<std::u16string, std::size_t, NameOrder> added;
   // The whole mini stream, read in one go at the first read of a small stream so that each of
-  // them is a copy rather than a read call per 64-byte mini sector; dropped by every write.
+  // them is a copy rather than a read call per 64-byte mini sector; writes keep it current, and
+  // it is dropped when the mini stream moves.
   std::vector<std::uint8_t> miniStream;
   bool miniStreamRead = false;
 };
 
 namespace {
 
+// Puts the streams created since the last commit in their places.
+void placeAdded(State& state) {
+  if (state.added.empty()) return;
+  auto& children = state.image.root.children;
+  auto middle = children.end() - std::ptrdiff_t(state.added.size());
+  auto order = [](const Entry& a, const Entry& b) { return compareNames(a.name, b.name) < 0; };
+  std::sort(middle, children.end(), order);
+  std::inplace_merge(children.begin(), middle, children.end(), order);
+  state.added.clear();
+}
+
+void commitState(State& state) {
+  placeAdded(state);
+  commit(state.file, state.image, state.pending);
+}
+
+// Commits the structure after a write, or leaves it for commit() when commits are deferred.
+void commitWrite(State& state) {
+  if (state.deferred) {
+    state.uncommitted = true;
+    return;
+  }
+  commitState(state);
+}
+
 std::vector<Entry>::iterator findEntry(State& state, const std::u16string& name) {
   auto& children = state.image.root.children;
+  auto placed = children.end() - std::ptrdiff_t(state.added.size());
   auto it = std::lower_bound(
-      children.begin(), children.end(), name,
+      children.begin(), placed, name,
       [](const Entry& e, const std::u16string& n) { return compareNames(e.name, n) < 0; });
-  return it != children.end() && compareNames(it->name, name) == 0 ? it : children.end();
+  if (it != placed && compareNames(it->name, name) == 0) return it;
+  auto added = state.added.find(name);
+  return added == state.added.end() ? children.end()
+                                    : children.begin() + std::ptrdiff_t(added->second);
 }
 
 bool isOpen(const State& state, const std::u16string& name) {
@@ -43,17 +87,13 @@ bool isOpen(const State& state, const std::u16string& name) {
 }
 
 std::string narrow(const std::u16string& name) {
-  std::string text;
-  for (char16_t c : name) text.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-  return text;
+  return utf8FromUtf16(name);
 }
 
 void checkName(const std::u16string& name) {
-  if (name.empty() || name.size() > kMaxNameUnits)
-    throw StorageError("stream name \"" + narrow(name) + "\" is not 1 to 31 characters long");
-  for (char16_t c : name)
-    if (c == u'/' || c == u'\\' || c == u':' || c == u'!' || c == 0)
-      throw StorageError("stream name \"" + narrow(name) + "\" holds a forbidden character");
+  const std::string problem = streamNameProblem(name);
+  if (!problem.empty())
+    throw StorageError("stream name \"" + narrow(name) + "\" cannot be used: " + problem);
 }
 
 // Calls `piece(fileOffset, length, done)` for each contiguous extent of [position, end).
@@ -87,7 +127,8 @@ void forExtents(const Image& image, const Entry& e, bool mini, std::uint64_t pos
 void appendBytes(State& state, Entry& e, const std::uint8_t* data, std::size_t count,
                  const std::u16string* replaceAs) {
   Image& image = state.image;
-  PendingFree pending;
+  PendingFree& pending = state.pending;
+  const std::size_t miniStreamSectors = image.root.chain.size();
   Entry base = e;
   if (replaceAs) {
     // The old chain stays allocated, and on disk, until the commit that drops it.
@@ -131,8 +172,22 @@ void appendBytes(State& state, Entry& e, const std::uint8_t* data, std::size_t c
              [&](std::uint64_t at, std::size_t n, std::uint64_t done) {
                state.file.writeAt(at, data + done, n);
              });
+  if (image.root.chain.size() != miniStreamSectors) {
+    state.miniStream.clear();
+    state.miniStream.shrink_to_fit();
+    state.miniStreamRead = false;
+  } else if (mini && state.miniStreamRead) {
+    for (std::uint64_t position = oldSize; position < newSize;) {
+      std::uint64_t q = std::uint64_t(grown.chain[position / kMiniSectorSize]) * kMiniSectorSize +
+                        position % kMiniSectorSize;
+      std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(
+          kMiniSectorSize - position % kMiniSectorSize, newSize - position));
+      std::copy_n(data + (position - oldSize), n, state.miniStream.data() + q);
+      position += n;
+    }
+  }
   e = std::move(grown);
-  commit(state.file, image, pending);
+  commitWrite(state);
 }
 
 // The mini stream's sectors whole, read with one call per run of contiguous sectors.
@@ -154,10 +209,6 @@ const std::vector<std::uint8_t>& miniStream(State& state) {
 template <typename Write>
 void guardedWrite(State& state, Write write) {
   if (state.failed) throw StorageError(state.file.name() + ": an earlier write failed");
-  // A write may move or fill the mini stream.
-  state.miniStream.clear();
-  state.miniStream.shrink_to_fit();
-  state.miniStreamRead = false;
   try {
     write();
   } catch (...) {
@@ -167,6 +218,17 @@ void guardedWrite(State& state, Write write) {
 }
 
 }  // namespace
+
+State::~State() {
+  if (uncommitted && !failed) {
+    // A commit that fails here leaves what the last one wrote.
+    try {
+      commitState(*this);
+    } catch (...) {
+    }
+  }
+  file.sync();
+}
 
 Stream::Stream(std::shared_ptr<State> state, std::u16string name, bool writable, bool replacing)
     : state_(std::move(state)), name_(std::move(name)), writable_(writable), replacing_(replacing) {
@@ -239,13 +301,12 @@ void Stream::write(const void* data, std::size_t count) {
   replacing_ = false;
 }
 
-std::unique_ptr<Storage> Storage::create(const std::filesystem::path& path) {
+std::unique_ptr<Storage> Storage::create(const std::filesystem::path& path, Access access) {
   auto state = std::make_shared<State>(path, true);
-  state->access = Access::WriteOnly;
+  state->access = access == Access::ReadWrite ? Access::ReadWrite : Access::WriteOnly;
   state->image = emptyImage();
-  PendingFree pending;
   try {
-    commit(state->file, state->image, pending);
+    kit::storage::commit(state->file, state->image, state->pending);
   } catch (const StorageError&) {
     // A file that never became a compound file (a full disk) would be refused by every later
     // open; removed while still locked, it is simply created again next time.
@@ -295,12 +356,9 @@ std::unique_ptr<Stream> Storage::createStream(const std::u16string& name) {
   guardedWrite(*state_, [&] {
     Entry e;
     e.name = name;
-    auto at = std::upper_bound(
-        children.begin(), children.end(), e,
-        [](const Entry& a, const Entry& b) { return compareNames(a.name, b.name) < 0; });
-    children.insert(at, std::move(e));
-    PendingFree pending;
-    commit(state_->file, state_->image, pending);
+    children.push_back(std::move(e));
+    state_->added.emplace(name, children.size() - 1);
+    commitWrite(*state_);
   });
   return std::make_unique<Stream>(state_, name, true);
 }
@@ -308,29 +366,43 @@ std::unique_ptr<Stream> Storage::createStream(const std::u16string& name) {
 bool Storage::removeStream(const std::u16string& name) {
   if (state_->access == Access::ReadOnly)
     throw StorageError(state_->file.name() + ": storage is read-only");
-  if (isOpen(*state_, name))
-    throw StorageError(state_->file.name() + ": stream \"" + narrow(name) + "\" is already open");
+  // Erasing moves the entries after it, so the added ones go to their places first.
+  placeAdded(*state_);
   auto& children = state_->image.root.children;
   auto it = findEntry(*state_, name);
   if (it == children.end() || it->type != kTypeStream) return false;
+  if (isOpen(*state_, name))
+    throw StorageError(state_->file.name() + ": stream \"" + narrow(name) + "\" is already open");
   guardedWrite(*state_, [&] {
-    // Its sectors stay allocated, and on disk, until the directory without it is in place.
-    PendingFree pending;
-    (it->inMiniStream() ? pending.miniSectors : pending.sectors) = it->chain;
-    const std::ptrdiff_t at = it - children.begin();
-    Entry removed = std::move(*it);
+    // Its sectors stay where they are until the commit that drops the stream.
+    auto& freed = it->inMiniStream() ? state_->pending.miniSectors : state_->pending.sectors;
+    freed.insert(freed.end(), it->chain.begin(), it->chain.end());
     children.erase(it);
-    try {
-      commit(state_->file, state_->image, pending);
-    } catch (...) {
-      children.insert(children.begin() + at, std::move(removed));
-      throw;
-    }
+    commitWrite(*state_);
   });
   return true;
 }
 
+std::u16string Storage::storedName(const std::u16string& name) const {
+  auto it = findEntry(*state_, name);
+  return it != state_->image.root.children.end() && it->type == kTypeStream ? it->name
+                                                                            : std::u16string();
+}
+
+void Storage::deferCommits() {
+  state_->deferred = true;
+}
+
+void Storage::commit() {
+  if (!state_->uncommitted) return;
+  guardedWrite(*state_, [&] {
+    commitState(*state_);
+    state_->uncommitted = false;
+  });
+}
+
 std::vector<std::u16string> Storage::streamNames() const {
+  placeAdded(*state_);
   std::vector<std::u16string> names;
   for (const Entry& e : state_->image.root.children)
     if (e.type == kTypeStream) names.push_back(e.name);

@@ -247,6 +247,10 @@ TEST_F(SolvaneAppRunTest, LoopingScriptIsInterruptedByTheCloseBoxTheKeysAndSigna
        "  coroutine.wrap(function() while true do pcall(app.fcc, 'bars') end end)()\nend\n",
        sendSigterm},
   };
+  // The package is filled first: a stop that comes during the set-up's refresh ends that by
+  // itself, and these stops are to come while the scripts loop.
+  write("demo.s", "function draw(t) end\n");
+  ASSERT_EQ(run(0.0f, 1.0 / 60, 1), 0) << log.str();
   int ahead = 0;
   for (const Case& c : cases) {
     // Each script is an edit that the package takes, however soon after the last run it comes.

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <thread>
@@ -282,6 +283,71 @@ TEST(StorageKill, AWriterStoppedBeforeAnyOfItsWritesLeavesEveryStreamReadable) {
         ADD_FAILURE() << e.what();
       }
       if (!killed) break;
+    }
+  }
+}
+
+// With commits deferred, a writer stopped before any of its writes leaves the file as its last
+// commit made it: streams replaced, created and removed since then are as they were before.
+TEST(StorageKill, DeferredWritesStoppedAnywhereLeaveTheLastCommit) {
+  testsupport::TempDir dir("storage-deferred");
+  const std::filesystem::path path = dir / "package.quon";
+  using Snapshot = std::map<std::u16string, Buffer>;
+  Snapshot start = {{u"other", testsupport::textBytes(100, 1)},
+                    {u"filler", testsupport::randomBytes(384, 2)},
+                    {u"big", testsupport::randomBytes(9000, 3)}};
+  {
+    auto storage = Storage::create(path);
+    for (const auto& [name, bytes] : start)
+      storage->createStream(name)->write(bytes.data(), bytes.size());
+  }
+  // The first commit replaces one stream, adds one and removes one; the writer's end commits
+  // a replacement past the cutoff and many small new streams, which move the mini stream.
+  Snapshot first = start;
+  first[u"other"] = testsupport::textBytes(700, 4);
+  first[u"grow"] = testsupport::randomBytes(5000, 5);
+  first.erase(u"filler");
+  Snapshot last = first;
+  last[u"big"] = testsupport::randomBytes(20000, 6);
+  for (int i = 0; i < 12; ++i)
+    last[u"s" + std::u16string(1, char16_t(u'a' + i % 26)) + char16_t(u'0' + i / 26)] =
+        testsupport::randomBytes(100 + i, 10 + i);
+  auto write = [](Storage& storage, const Snapshot& from, const Snapshot& to) {
+    for (const auto& [name, bytes] : to) {
+      auto it = from.find(name);
+      if (it == from.end() || it->second != bytes)
+        storage.createStream(name)->write(bytes.data(), bytes.size());
+    }
+    for (const auto& entry : from)
+      if (!to.count(entry.first)) storage.removeStream(entry.first);
+  };
+  const Buffer before = testsupport::readFile(path);
+  for (int stop = 0;; ++stop) {
+    testsupport::writeFile(path, before);
+    bool killed = killAtWrite(stop, [&] {
+      auto storage = Storage::open(path);
+      storage->deferCommits();
+      write(*storage, start, first);
+      storage->commit();
+      write(*storage, first, last);
+    });
+    if (tracingRefused) GTEST_SKIP() << "this machine refuses ptrace";
+    SCOPED_TRACE("stopped at write " + std::to_string(stop));
+    try {
+      auto storage = Storage::open(path);
+      Snapshot found;
+      for (const std::u16string& name : storage->streamNames()) {
+        bool present = false;
+        found[name] = readBack(*storage, name, &present);
+      }
+      EXPECT_TRUE(found == start || found == first || found == last);
+      if (!killed) {
+        EXPECT_TRUE(found == last);
+        break;
+      }
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+      break;
     }
   }
 }

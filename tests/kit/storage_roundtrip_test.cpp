@@ -217,3 +217,67 @@ TEST(StorageRoundTripTest, RemovedStreamsGiveTheirRoomBackAndLeaveTheRest) {
                        {"again.bin", large},
                        {"again.txt", small}});
 }
+
+// Callers name streams in UTF-8: what is no UTF-8 is refused, everything else round-trips, and
+// the format's limit counts UTF-16 units.
+TEST(StorageRoundTripTest, NamesConvertBetweenUtf8AndUtf16) {
+  struct Case {
+    const char* utf8;
+    std::u16string utf16;  // empty: refused
+  };
+  const Case cases[] = {{"plain.s", u"plain.s"},
+                        {"caf\xC3\xA9", u"caf\u00E9"},
+                        {"\xE2\x82\xAC", u"\u20AC"},
+                        {"\xF0\x9F\x8E\xB5", u"\U0001F3B5"},
+                        {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+                        {"caf\xE9", u""},           // Latin-1
+                        {"\xC3", u""},              // cut short
+                        {"\xC0\xAF", u""},          // overlong
+                        {"\xE0\x80\xAF", u""},      // overlong
+                        {"\xED\xA0\x80", u""},      // a surrogate
+                        {"\xF4\x90\x80\x80", u""},  // past U+10FFFF
+                        {"\x80", u""}};             // a lone continuation byte
+  for (const Case& c : cases) {
+    std::u16string utf16;
+    EXPECT_EQ(kit::storage::utf16FromUtf8(c.utf8, &utf16), !c.utf16.empty()) << c.utf8;
+    if (c.utf16.empty()) continue;
+    EXPECT_EQ(utf16, c.utf16) << c.utf8;
+    EXPECT_EQ(kit::storage::utf8FromUtf16(utf16), c.utf8);
+  }
+  // An unpaired surrogate, which no UTF-8 can say, becomes U+FFFD.
+  EXPECT_EQ(kit::storage::utf8FromUtf16({u'a', char16_t(0xD800), u'b'}),
+            "a\xEF\xBF\xBD" + std::string("b"));
+  std::u16string notes;
+  for (int i = 0; i < 16; ++i) notes += u"\U0001F3B5";
+  EXPECT_NE(kit::storage::streamNameProblem(notes), "");  // 16 characters, 32 units
+  notes.resize(30);
+  EXPECT_EQ(kit::storage::streamNameProblem(notes), "");
+}
+
+// Removing a stream frees its name and sectors; the name the root holds keeps its letters' case.
+TEST(StorageRoundTripTest, StreamsAreRemovedAndKeepTheCaseTheyWereStoredIn) {
+  testsupport::TempDir dir("storage_remove");
+  auto path = dir / "remove.cfb";
+  const Buffer big = randomBytes(20000, 1), small = randomBytes(300, 2);
+  {
+    auto storage = Storage::create(path, Access::ReadWrite);
+    EXPECT_EQ(storage->access(), Access::ReadWrite);
+    writeStream(*storage, "Big.bin", big);
+    writeStream(*storage, "Small.bin", small);
+    EXPECT_EQ(readStream(*storage, "small.BIN"), small);  // readable in the run that made it
+    EXPECT_EQ(storage->storedName(u"BIG.BIN"), u"Big.bin");
+    EXPECT_EQ(storage->storedName(u"none"), u"");
+    EXPECT_TRUE(storage->removeStream(u"big.bin"));
+    EXPECT_FALSE(storage->removeStream(u"big.bin"));
+    EXPECT_TRUE(storage->removeStream(u"small.bin"));
+  }
+  const auto emptySize = std::filesystem::file_size(path);
+  {
+    auto storage = Storage::open(path);
+    EXPECT_TRUE(storage->streamNames().empty());
+    writeStream(*storage, "big.bin", big);  // into the sectors the removed one left
+    writeStream(*storage, "small.bin", small);
+  }
+  EXPECT_LE(std::filesystem::file_size(path), emptySize + 512);
+  expectStreams(path, {{"big.bin", big}, {"small.bin", small}});
+}

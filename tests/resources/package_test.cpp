@@ -5,16 +5,23 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <lua.hpp>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "kit/asset_folders.h"
 #include "kit/compression.h"
 #include "kit/console.h"
 #include "kit/storage/storage.h"
+#include "kit/tri_mesh.h"
+#include "resources/mesh_loader.h"
 #include "resources/package_times.h"
 #include "resources/script_compile.h"
 #include "tests/support/file_size_limit.h"
@@ -31,6 +38,22 @@ constexpr std::time_t kBaseTime = 1700000000;
 
 Buffer bytes(const std::string& text) {
   return Buffer(text.begin(), text.end());
+}
+
+template <typename Text>
+Text repeated(const Text& text, int times) {
+  Text out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+std::u16string repeated(const char16_t* text, int times) {
+  return repeated(std::u16string(text), times);
+}
+
+// The line that storing `text` under `name` logs.
+std::string compressedLine(const std::string& name, const std::string& text) {
+  return "Compressed: " + name + " " + std::to_string(text.size()) + " to " +
+         std::to_string(kit::compressBuffer(bytes(text)).size()) + " bytes\n";
 }
 
 bool isBytecode(const Buffer& b) {
@@ -106,22 +129,24 @@ class PackageTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(PackageTest, NewPackageIsWriteOnlyAndServesItsStreamsInTheNextRun) {
+TEST_F(PackageTest, NewPackageServesWhatItStoredAndItsStreamsInTheNextRun) {
   loose("a.txt", "hello");
   ASSERT_TRUE(openPackage("test.quon"));
   EXPECT_TRUE(fs::exists(package));
   EXPECT_TRUE(packageIsOpen());
 
-  // Every request of the first run goes through the loose file, and the last write wins.
-  for (int request = 0; request < 2; ++request) {
-    kit::DataSourceRef data = loadFromPackage("a.txt");
-    EXPECT_TRUE(data->isFilePath());
-    EXPECT_EQ(data->buffer(), bytes("hello"));
-    EXPECT_EQ(takeLog(), "Compressed: a.txt 5 to 13 bytes\n");
-  }
+  // The first request stores the loose file, and the next reads the stream back.
+  kit::DataSourceRef data = loadFromPackage("a.txt");
+  EXPECT_TRUE(data->isFilePath());
+  EXPECT_EQ(data->buffer(), bytes("hello"));
+  EXPECT_EQ(takeLog(), "Compressed: a.txt 5 to 13 bytes\n");
+  data = loadFromPackage("a.txt");
+  EXPECT_FALSE(data->isFilePath());
+  EXPECT_EQ(data->buffer(), bytes("hello"));
+  EXPECT_EQ(takeLog(), "");
 
   nextRun(kBaseTime + 10);
-  kit::DataSourceRef data = loadFromPackage("a.txt");
+  data = loadFromPackage("a.txt");
   EXPECT_FALSE(data->isFilePath());
   EXPECT_EQ(data->filePathHint(), "a.txt");
   EXPECT_EQ(data->buffer(), bytes("hello"));
@@ -425,21 +450,80 @@ TEST_F(PackageTest, StreamThatDoesNotInflateGivesTheLooseFileOrAnError) {
   EXPECT_EQ(storedStream("a.txt"), kit::compressBuffer(bytes("alpha")));  // repaired
 }
 
-TEST_F(PackageTest, NamesAreWidenedAndOverlongOnesAreNotStored) {
-  const std::string accented = "caf\xE9.txt", overlong(32, 'n');
-  loose(accented, "latin-1");
-  loose(overlong, "too long");
-  ASSERT_TRUE(openPackage("test.quon"));
-  EXPECT_EQ(loadFromPackage(accented)->buffer(), bytes("latin-1"));
-  EXPECT_EQ(loadFromPackage(overlong)->buffer(), bytes("too long"));
-  std::string said = takeLog();
-  EXPECT_NE(said.find("Package error: " + overlong + " is longer than 31 characters"),
-            std::string::npos)
-      << said;
-
+// Stream names are the asset names in UTF-16, counted in UTF-16 units; other readers see them
+// as they are, a stream that another writer named beyond ASCII is found, and one that an earlier
+// package holds under its byte-widened spelling serves until its loose file is stored again.
+TEST_F(PackageTest, NamesAreStoredInUtf16AndCountedInItsUnits) {
+  const std::string e = "\xC3\xA9", note = "\xF0\x9F\x8E\xB5";  // é and a note beyond the BMP
+  struct Case {
+    std::string name;
+    std::u16string stream;  // empty: not stored
+    std::string refusal;    // the reason said for one that is not stored
+  };
+  const Case cases[] = {
+      {"caf" + e + ".mesh", u"caf\u00E9.mesh", ""},
+      {repeated(e, 15) + ".txt", repeated(u"\u00E9", 15) + u".txt", ""},         // 19 characters
+      {repeated(note, 13) + ".txt", repeated(u"\U0001F3B5", 13) + u".txt", ""},  // 30 units
+      {repeated(note, 14) + ".txt", u"",
+       "its name takes 32 UTF-16 code units, and a stream name holds at most 31"},
+      {repeated(e, 28) + ".txt", u"",
+       "its name takes 32 UTF-16 code units, and a stream name holds at most 31"},
+      {"caf\xE9.txt", u"", "its name is not UTF-8"},
+  };
+  {
+    // Another writer's stream, and one of an earlier package under the byte-widened spelling.
+    auto storage = kit::storage::Storage::create(package);
+    const Buffer foreign = kit::compressBuffer(bytes("foreign"));
+    storage->createStream(u"\u00E9t\u00E9.png")->write(foreign.data(), foreign.size());
+    const Buffer earlier = kit::compressBuffer(bytes("earlier"));
+    for (const char16_t* name : {u"cr\uFFC3\uFFA8me.txt", u"na\uFFC3\uFFAFve.txt"})
+      storage->createStream(name)->write(earlier.data(), earlier.size());
+  }
+  for (const Case& c : cases) loose(c.name, "bytes of " + c.name);
+  loose("na" + std::string("\xC3\xAF") + "ve.txt", "loose na\xC3\xAFve");
+  nextRun(kBaseTime + 10);
+  for (int run = 0; run < 2; ++run) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(loadFromPackage(c.name)->buffer(), bytes("bytes of " + c.name)) << c.name;
+      std::string expected;
+      if (c.stream.empty())
+        expected = "Package error: " + c.name + " is not stored: " + c.refusal + "\n";
+      else if (run == 0)
+        expected = compressedLine(c.name, "bytes of " + c.name);
+      EXPECT_EQ(takeLog(), expected) << c.name;
+    }
+    EXPECT_EQ(loadFromPackage("\xC3\xA9t\xC3\xA9.png")->buffer(), bytes("foreign"));
+    EXPECT_EQ(loadFromPackage("cr\xC3\xA8me.txt")->buffer(), bytes("earlier"));
+    EXPECT_EQ(loadFromPackage("na\xC3\xAFve.txt")->buffer(), bytes("loose na\xC3\xAFve"));
+    takeLog();
+    nextRun(kBaseTime + 20 + run);
+  }
   releasePackage();
-  auto names = kit::storage::Storage::open(package)->streamNames();
-  EXPECT_EQ(names, std::vector<std::u16string>({u"caf\uFFE9.txt", kStoredTimesStream}));
+
+  // The earlier spelling of the asset that was stored again is gone; the one without a loose
+  // file stays.
+  std::set<std::u16string> expected = {u"\u00E9t\u00E9.png", u"cr\uFFC3\uFFA8me.txt",
+                                       u"na\u00EFve.txt", kStoredTimesStream};
+  for (const Case& c : cases)
+    if (!c.stream.empty()) expected.insert(c.stream);
+  const auto names = kit::storage::Storage::open(package)->streamNames();
+  EXPECT_EQ(std::set<std::u16string>(names.begin(), names.end()), expected);
+
+  // A peer reads the names as they were given.
+  fs::path script = dir / "names.py";
+  testsupport::writeFile(script,
+                         std::string("import olefile, sys\n"
+                                     "ole = olefile.OleFileIO(sys.argv[1])\n"
+                                     "for path in ole.listdir():\n"
+                                     "    sys.stdout.buffer.write(path[-1].encode() + b'\\n')\n"));
+  int status = -1;
+  const std::string listing = testsupport::runCommand(
+      testsupport::systemPython() + " " + testsupport::shellQuoted(script.string()) + " " +
+          testsupport::shellQuoted(package.string()),
+      &status);
+  EXPECT_EQ(status, 0) << listing;
+  for (const Case& c : cases)
+    EXPECT_EQ(listing.find(c.name + "\n") != std::string::npos, !c.stream.empty()) << listing;
 }
 
 TEST_F(PackageTest, PackageOverEightMegabytesInflatesInPeersAndRoundTrips) {
@@ -505,13 +589,17 @@ TEST_F(PackageTest, LooseFilesThatDifferInTimeOrSizeReachTheNextRun) {
     const char* putBack;
     std::time_t time;
     long nanoseconds;
-    bool refreshed;
+    std::string times;  // as the refresh's line gives them; empty: not refreshed
   };
   const std::time_t t = kBaseTime + 100;
-  const Case cases[] = {{"restored.txt", "v2 broken", t, 0, "v1 good", kBaseTime, 0, true},
-                        {"second.txt", "brokn", t, 100, "fixed", t, 900, true},
-                        {"size.txt", "abc", t, 0, "abcd", t, 0, true},
-                        {"same.txt", "same", t, 5, "SAME", t, 5, false}};
+  const std::string at = std::to_string(t);
+  // Within one second the log line shows the nanoseconds, or, those equal too, the sizes.
+  const Case cases[] = {
+      {"restored.txt", "v2 broken", t, 0, "v1 good", kBaseTime, 0,
+       std::to_string(kBaseTime) + " vs " + at},
+      {"second.txt", "brokn", t, 100, "fixed", t, 900, at + ".000000900 vs " + at + ".000000100"},
+      {"size.txt", "abc", t, 0, "abcd", t, 0, at + ", 4 bytes vs " + at + ", 3 bytes"},
+      {"same.txt", "same", t, 5, "SAME", t, 5, ""}};
   ASSERT_TRUE(openPackage("test.quon"));
   for (const Case& c : cases) {
     loose(c.name, c.stored, c.storedTime, c.storedNanoseconds);
@@ -521,16 +609,17 @@ TEST_F(PackageTest, LooseFilesThatDifferInTimeOrSizeReachTheNextRun) {
   for (const Case& c : cases) loose(c.name, c.putBack, c.time, c.nanoseconds);
   takeLog();
   for (const Case& c : cases) {
-    EXPECT_EQ(loadFromPackage(c.name)->buffer(), bytes(c.refreshed ? c.putBack : c.stored))
-        << c.name;
-    const std::string updating = "Package updating " + std::string(c.name) + "(" +
-                                 std::to_string(c.time) + " vs " + std::to_string(c.storedTime) +
-                                 ")\n";
-    EXPECT_EQ(takeLog().rfind(updating, 0) == 0, c.refreshed) << c.name;
+    const bool refreshed = !c.times.empty();
+    EXPECT_EQ(loadFromPackage(c.name)->buffer(), bytes(refreshed ? c.putBack : c.stored)) << c.name;
+    const std::string said = takeLog();
+    const std::string expected = refreshed ? "Package updating " + std::string(c.name) + "(" +
+                                                 c.times + ")\n" + compressedLine(c.name, c.putBack)
+                                           : "";
+    EXPECT_EQ(said, expected) << c.name;
   }
   nextRun(kBaseTime + 300);
   for (const Case& c : cases)
-    EXPECT_EQ(loadFromPackage(c.name)->buffer(), bytes(c.refreshed ? c.putBack : c.stored))
+    EXPECT_EQ(loadFromPackage(c.name)->buffer(), bytes(c.times.empty() ? c.stored : c.putBack))
         << c.name;
   EXPECT_EQ(takeLog(), "");
 }
@@ -687,4 +776,250 @@ TEST_F(PackageTest, LooseFilePastTheInflateLimitIsServedAndNotStored) {
                            "than the 65536 the package reads back; the loose file is served\n");
   releasePackage();
   EXPECT_EQ(storedStream("grown.png"), kit::compressBuffer(bytes("small yet")));
+}
+
+// The compound file matches names in either case, so two loose files whose names differ only in
+// case could share one stream. Each is served its own bytes instead: the one that has the stream
+// from it, the other from its loose file, said once a run. Once the other is gone the one left
+// keeps its stream; a file renamed in case only takes the stream over.
+TEST_F(PackageTest, NamesThatDifferOnlyInCaseNeverShareAStream) {
+  loose("Box.txt", "width 1");
+  loose("box.txt", "width 5");
+  loose("Ring.txt", "old ring");
+  const std::string clash =
+      "Package error: box.txt is not stored: Box.txt differs from it only in case, and the "
+      "package would hold one stream for both; it is read from its loose file\n";
+  ASSERT_TRUE(openPackage("test.quon"));
+  EXPECT_EQ(loadFromPackage("Ring.txt")->buffer(), bytes("old ring"));
+  for (int run = 0; run < 3; ++run) {
+    takeLog();
+    EXPECT_EQ(loadFromPackage("Box.txt")->buffer(), bytes("width 1")) << run;
+    EXPECT_EQ(loadFromPackage("box.txt")->buffer(), bytes("width 5")) << run;
+    EXPECT_EQ(loadFromPackage("box.txt")->buffer(), bytes("width 5")) << run;
+    EXPECT_EQ(loadFromPackage("Box.txt")->buffer(), bytes("width 1")) << run;
+    EXPECT_EQ(takeLog(), (run == 0 ? compressedLine("Box.txt", "width 1") : "") + clash) << run;
+    nextRun(kBaseTime + 10 + run);
+  }
+
+  fs::remove(assets / "box.txt");
+  fs::remove(assets / "Ring.txt");
+  loose("ring.txt", "new ring", kBaseTime + 50);
+  EXPECT_EQ(loadFromPackage("Box.txt")->buffer(), bytes("width 1"));
+  EXPECT_THROW(loadFromPackage("box.txt"), kit::AssetLoadExc);
+  EXPECT_EQ(takeLog(), "");
+  EXPECT_EQ(loadFromPackage("ring.txt")->buffer(), bytes("new ring"));
+  EXPECT_EQ(takeLog(), "Package updating ring.txt(" + std::to_string(kBaseTime + 50) + " vs " +
+                           std::to_string(kBaseTime) + " of Ring.txt)\n" +
+                           compressedLine("ring.txt", "new ring"));
+  nextRun(kBaseTime + 60);
+  EXPECT_EQ(loadFromPackage("ring.txt")->buffer(), bytes("new ring"));
+  EXPECT_THROW(loadFromPackage("Ring.txt"), kit::AssetLoadExc);
+  EXPECT_EQ(takeLog(), "");
+  releasePackage();
+  const auto names = kit::storage::Storage::open(package)->streamNames();
+  EXPECT_EQ(std::set<std::u16string>(names.begin(), names.end()),
+            std::set<std::u16string>({u"Box.txt", u"ring.txt", kStoredTimesStream}));
+}
+
+// A package written while both names shared one stream holds the bytes of the last one stored,
+// with a record for each name: neither file is served the other's bytes, and once the other is
+// deleted the one left is stored.
+TEST_F(PackageTest, AStreamSharedByTwoNamesInAnEarlierPackageServesNeitherWrongly) {
+  loose("Box.txt", "width 1");
+  loose("box.txt", "width 5", kBaseTime, 500);
+  {
+    auto storage = kit::storage::Storage::create(package);
+    const Buffer packed = kit::compressBuffer(bytes("width 5"));
+    storage->createStream(u"box.txt")->write(packed.data(), packed.size());
+    writeStoredTimes(*storage, {{"Box.txt", StoredTime{kBaseTime, true, 0, 7}},
+                                {"box.txt", StoredTime{kBaseTime, true, 500, 7}}});
+  }
+  nextRun(kBaseTime + 10);
+  EXPECT_EQ(loadFromPackage("Box.txt")->buffer(), bytes("width 1"));
+  EXPECT_EQ(loadFromPackage("box.txt")->buffer(), bytes("width 5"));
+  EXPECT_EQ(takeLog(),
+            "Package error: Box.txt is not stored: box.txt differs from it only in case, and the "
+            "package would hold one stream for both; it is read from its loose file\n");
+
+  fs::remove(assets / "box.txt");
+  nextRun(kBaseTime + 20);
+  EXPECT_EQ(loadFromPackage("Box.txt")->buffer(), bytes("width 1"));
+  EXPECT_EQ(takeLog(), "Package updating Box.txt(" + std::to_string(kBaseTime) + " vs " +
+                           std::to_string(kBaseTime) + " of box.txt)\n" +
+                           compressedLine("Box.txt", "width 1"));
+  nextRun(kBaseTime + 30);
+  EXPECT_EQ(loadFromPackage("Box.txt")->buffer(), bytes("width 1"));
+  EXPECT_EQ(takeLog(), "");
+}
+
+// The meshes of two OBJ files whose names differ only in case keep their own shapes in every run.
+TEST_F(PackageTest, MeshesWhoseNamesDifferOnlyInCaseKeepTheirOwnShapes) {
+  auto quad = [](int width) {
+    const std::string w = std::to_string(width);
+    return "v 0 0 0\nv " + w + " 0 0\nv " + w + " 1 0\nv 0 1 0\nf 1 2 3\nf 1 3 4\n";
+  };
+  loose("Box.obj", quad(1));
+  loose("box.obj", quad(5));
+  auto width = [](const std::string& name) {
+    kit::TriMesh mesh;
+    loadMesh(name, mesh);
+    float most = 0;
+    for (const glm::vec3& p : mesh.positions) most = std::max(most, p.x);
+    return most;
+  };
+  ASSERT_TRUE(openPackage("test.quon"));
+  for (int run = 0; run < 3; ++run) {
+    EXPECT_EQ(width("Box"), 1.0f) << run;
+    EXPECT_EQ(width("box"), 5.0f) << run;
+    nextRun(kBaseTime + 10 + run);
+  }
+}
+
+// An asset is stored at most once per run, however often it is asked for: the shared script
+// that every effect loads is compiled once, and the later requests read its stream back, also
+// from a package made in this run. A file changed again after its store reaches the next run.
+TEST_F(PackageTest, AnAssetIsStoredOncePerRun) {
+  const std::string common = "return 3 * 4\n";
+  loose("fxCommon.s", common);
+  loose("a.txt", "v1");
+  ASSERT_TRUE(openPackage("test.quon"));
+  for (int request = 0; request < 10; ++request) {
+    EXPECT_EQ(runChunk(loadFromPackage("fxCommon.s")->buffer()), 12);
+    EXPECT_EQ(loadFromPackage("a.txt")->buffer(), bytes("v1"));
+  }
+  const Buffer bytecode = compileScript(bytes(common));
+  EXPECT_EQ(takeLog(), "Compiled: fxCommon.s " + std::to_string(common.size()) + " to " +
+                           std::to_string(bytecode.size()) + " bytes\nCompressed: fxCommon.s " +
+                           std::to_string(bytecode.size()) + " to " +
+                           std::to_string(kit::compressBuffer(bytecode).size()) + " bytes\n" +
+                           compressedLine("a.txt", "v1"));
+
+  nextRun(kBaseTime + 10);
+  loose("a.txt", "v2", kBaseTime + 20);
+  EXPECT_EQ(loadFromPackage("a.txt")->buffer(), bytes("v2"));
+  loose("a.txt", "v3", kBaseTime + 30);
+  EXPECT_EQ(loadFromPackage("a.txt")->buffer(), bytes("v2"));
+  EXPECT_EQ(takeLog(), "Package updating a.txt(" + std::to_string(kBaseTime + 20) + " vs " +
+                           std::to_string(kBaseTime) + ")\n" + compressedLine("a.txt", "v2"));
+  nextRun(kBaseTime + 40);
+  EXPECT_EQ(loadFromPackage("a.txt")->buffer(), bytes("v3"));
+  EXPECT_EQ(loadFromPackage("fxCommon.s")->buffer(), bytecode);
+}
+
+// A run whose loose files have not changed writes nothing, also when some names cannot be stored
+// (said once each run) or clash in case with a stored one.
+TEST_F(PackageTest, AnUnchangedFolderLeavesThePackageByteIdentical) {
+  fs::create_directories(assets / "sub");
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"a:b.txt", "a stream name cannot hold ':'"},
+      {"back\\slash.txt", "a stream name cannot hold '\\'"},
+      {"bang!.txt", "a stream name cannot hold '!'"},
+      {"sub/x.txt", "a stream name cannot hold '/'"}};
+  std::vector<std::string> names = {"good.txt", "fx.s", "Case.txt", "case.txt"};
+  for (const auto& r : refused) names.push_back(r.first);
+  for (const std::string& name : names) loose(name, "return '" + name + "'\n");
+  ASSERT_TRUE(openPackage("test.quon"));
+  for (const std::string& name : names) loadFromPackage(name);
+  releasePackage();
+  const Buffer first = testsupport::readFile(package);
+  for (int run = 0; run < 2; ++run) {
+    nextRun(kBaseTime + 10);
+    takeLog();
+    for (int request = 0; request < 2; ++request)
+      for (const std::string& name : names)
+        EXPECT_EQ(loadFromPackage(name)->buffer().empty(), false) << name;
+    const std::string said = takeLog();
+    for (const auto& r : refused) {
+      const std::string line = "Package error: " + r.first + " is not stored: " + r.second + "\n";
+      EXPECT_NE(said.find(line), std::string::npos) << said;
+      EXPECT_EQ(said.find(line), said.rfind(line)) << said;
+    }
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), std::ptrdiff_t(refused.size() + 1))
+        << said;
+    releasePackage();
+    EXPECT_EQ(testsupport::readFile(package), first) << run;
+  }
+}
+
+// Stores are committed together, now and then: a run killed at any moment of a long refresh
+// leaves a package that opens, whose every stream inflates, and whose streams recorded with
+// their loose file's time hold that file's bytes. The next runs finish the refresh.
+TEST_F(PackageTest, AKillDuringALongRefreshLeavesAWholePackage) {
+  const int kAssets = 600;
+  auto name = [](int i) { return "asset" + std::to_string(i) + ".txt"; };
+  // The loads each killed run gets through.
+  const int killAfter[] = {150, 320, 560};
+  const int kRuns = 3;  // killed runs; one more runs to its end
+  std::size_t kept = 0;
+  for (int run = 0; run <= kRuns; ++run) {
+    // Each run edits a third of the files with a time of its own.
+    for (int i = 0; i < kAssets; ++i)
+      if (run == 0 || (i + run) % 3 == 0)
+        loose(name(i), "run " + std::to_string(run) + " asset " + std::to_string(i),
+              kBaseTime + run);
+    int progress[2];
+    ASSERT_EQ(pipe(progress), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(progress[0]);
+      // The heap kept as the program's launcher keeps it: every store allocates and frees zlib's
+      // state, which a trimmed heap faults in again each time.
+      mallopt(M_MMAP_THRESHOLD, 32 << 20);
+      mallopt(M_TRIM_THRESHOLD, 256 << 20);
+      std::ostringstream quiet;
+      kit::setConsoleStream(&quiet);
+      if (!openPackage("test.quon")) _exit(2);
+      for (int i = 0; i < kAssets; ++i) {
+        loadFromPackage(name(i));
+        if (write(progress[1], "+", 1) != 1) _exit(3);
+      }
+      releasePackage();
+      _exit(0);
+    }
+    close(progress[1]);
+    char mark;
+    for (int loaded = 0;
+         run < kRuns && loaded < killAfter[run] && read(progress[0], &mark, 1) == 1;)
+      ++loaded;
+    if (run < kRuns) kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(progress[0]);
+    if (run == kRuns) {
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    auto storage = kit::storage::Storage::open(package);
+    StoredTimes times;
+    ASSERT_NO_THROW(times = readStoredTimes(*storage)) << run;
+    std::size_t current = 0;
+    for (const std::u16string& stream : storage->streamNames()) {
+      if (stream == kStoredTimesStream) continue;
+      const std::string asset(stream.begin(), stream.end());
+      auto in = storage->openStream(stream);
+      Buffer packed(in->size());
+      packed.resize(in->read(packed.data(), packed.size()));
+      Buffer inflated;
+      ASSERT_NO_THROW(inflated = kit::decompressBuffer(packed)) << asset;
+      struct stat st {};
+      ASSERT_EQ(::stat((assets / asset).c_str(), &st), 0) << asset;
+      auto it = times.find(asset);
+      if (it != times.end() && it->second.exact && it->second.seconds == st.st_mtim.tv_sec &&
+          it->second.size == std::uint64_t(st.st_size)) {
+        EXPECT_EQ(inflated, testsupport::readFile(assets / asset)) << asset << " run " << run;
+        ++current;
+      }
+    }
+    if (run < kRuns) kept = std::max(kept, current);
+    if (run == kRuns) {
+      EXPECT_EQ(current, std::size_t(kAssets));
+    }
+  }
+  // The killed runs kept some of what they stored.
+  EXPECT_GT(kept, 0u);
+  nextRun(kBaseTime + 100);
+  for (int i = 0; i < kAssets; i += 7)
+    EXPECT_EQ(loadFromPackage(name(i))->buffer(), testsupport::readFile(assets / name(i)));
+  EXPECT_EQ(takeLog(), "");
 }

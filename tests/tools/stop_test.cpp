@@ -40,9 +40,10 @@ std::string readText(const fs::path& path) {
 // Starts quon-frames in `folder` with its output in `log`, waits until the log shows `marker`,
 // sends `signal` and gives the exit status (-1 when it had not ended 20 s later and was killed).
 // With `openStdin` its standard input is a pipe that stays open and empty until it has ended.
+// `afterSignal` gets the seconds from the signal to the end.
 int runUntilSignalled(const fs::path& folder, const fs::path& log,
                       const std::vector<std::string>& arguments, const std::string& marker,
-                      int signal, bool openStdin = false) {
+                      int signal, bool openStdin = false, double* afterSignal = nullptr) {
   // The log of an earlier run must not be taken for this one's.
   fs::remove(log);
   int input[2] = {-1, -1};
@@ -74,14 +75,18 @@ int runUntilSignalled(const fs::path& folder, const fs::path& log,
   Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
   int status = 0;
   bool sent = false, ended = false;
+  Clock::time_point sentAt;
   while (!ended && Clock::now() < deadline) {
     ended = waitpid(child, &status, WNOHANG) == child;
+    if (ended && afterSignal)
+      *afterSignal = std::chrono::duration<double>(Clock::now() - sentAt).count();
     if (!ended && !sent && readText(log).find(marker) != std::string::npos) {
       kill(child, signal);
       sent = true;
+      sentAt = Clock::now();
       deadline = Clock::now() + std::chrono::seconds(20);
     }
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(sent ? 5 : 20));
   }
   if (openStdin) close(input[1]);
   if (!ended) {
@@ -163,7 +168,7 @@ TEST(StopTest, SignalsEndLoopingScriptsAndCutShortRunsAndTheNextRunFindsThePacka
 
 // Where LuaJIT runs no hook (inside a C function, in a finaliser) the watch cannot stop a script;
 // a second after the signal the process ends anyway, naming the script, with status 1 and no
-// shutdown. The package's writes survive that, so the next run finds it whole.
+// shutdown. The package stays whole through that: the next run finds what the earlier runs stored.
 TEST(StopTest, ScriptsStuckWhereNoHookRunsEndASecondAfterTheSignal) {
   testsupport::TempDir folder("stop");
   fs::create_directories(folder / "assets");
@@ -231,6 +236,37 @@ TEST(StopTest, ScriptsStuckWhereNoHookRunsEndASecondAfterTheSignal) {
   EXPECT_EQ(status, 0) << text;
   EXPECT_EQ(text.find("Compiled: fx"), std::string::npos) << text;
   EXPECT_FALSE(testsupport::hasLineStarting(text, "Package error: ")) << text;
+}
+
+// A stop during the package's refresh in the set-up's own loading (no script runs there) ends it
+// between two streams: the run fails with a line saying so, what it stored is kept, and the next
+// run stores the rest.
+TEST(StopTest, ARefreshIsStoppedBetweenStreamsAndKeepsWhatItStored) {
+  testsupport::TempDir folder("stop");
+  fs::create_directories(folder / "assets");
+  const fs::path log = folder / "log.txt";
+  editTimeline(folder.path(), "function draw(t) end\n", 10);
+  double afterSignal = -1;
+  const int status = runUntilSignalled(folder.path(), log, {"--size", "16x9", "--no-aa"},
+                                       "Compressed: ashwren06.mp3", SIGTERM, false, &afterSignal);
+  const std::string text = readText(log);
+  EXPECT_EQ(status, 1) << text;
+  EXPECT_NE(text.find("\nPackage refresh interrupted; what was stored so far is kept\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("Compressed: zipperBall.frag"), std::string::npos) << text;
+  EXPECT_LT(afterSignal, 5.0) << text;
+
+  int next = -1;
+  const std::string again =
+      testsupport::runCommand("cd " + testsupport::shellQuoted(folder.path().string()) +
+                                  " && env SDL_AUDIODRIVER=dummy '" QUON_BINARY_DIR
+                                  "/quon-frames' --size 16x9 --no-aa 2>&1",
+                              &next);
+  EXPECT_EQ(next, 0) << again;
+  EXPECT_EQ(again.find("Compressed: ashwren06.mp3"), std::string::npos) << again;
+  EXPECT_NE(again.find("Compressed: zipperBall.frag"), std::string::npos) << again;
+  EXPECT_EQ(again.find("Package error"), std::string::npos) << again;
 }
 
 }  // namespace
