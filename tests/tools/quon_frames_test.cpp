@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "kit/buffer.h"
+#include "tests/support/frames_exec.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/temp_dir.h"
 
@@ -176,13 +177,7 @@ int runFramesUntilFailure(const fs::path& folder, const std::vector<std::string>
     close(ends[0]);
     close(ends[1]);
     if (chdir(folder.c_str()) != 0) _exit(126);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::vector<char*> argv{const_cast<char*>(QUON_BINARY_DIR "/quon-frames")};
-    for (const std::string& argument : arguments)
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    testsupport::execQuonFrames(arguments);
   }
   close(ends[1]);
   // A run that never ends is killed; the pipe then ends too.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/frame_image.h"
+#include "tests/support/frames_exec.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/temp_dir.h"
 
@@ -60,13 +61,7 @@ int runUntilSignalled(const fs::path& folder, const fs::path& log,
       close(input[0]);
       close(input[1]);
     }
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::vector<char*> argv{const_cast<char*>(QUON_BINARY_DIR "/quon-frames")};
-    for (const std::string& argument : arguments)
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    testsupport::execQuonFrames(arguments);
   }
   if (openStdin) close(input[0]);
   using Clock = std::chrono::steady_clock;
