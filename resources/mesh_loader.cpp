@@ -34,13 +34,12 @@ bool madeFromAnotherObj(const std::string& meshName, const kit::FileStamp& obj) 
          (obj.seconds == loose.seconds && obj.nanoseconds > loose.nanoseconds);
 }
 
-// Converts the OBJ into the first asset folder's mesh file, which the package then stores with
-// the OBJ's time and size. A mesh file that cannot be written (a read-only folder) is said with
+// Converts the OBJ, of the time and size `obj` taken before it is read (one changed meanwhile is
+// converted once more), into the first asset folder's mesh file, which the package then stores
+// with that time and size. A mesh file that cannot be written (a read-only folder) is said with
 // the system's reason and the mesh served from memory; the next run converts it again.
-kit::DataSourceRef convertObj(const std::string& meshName, const std::string& objName) {
-  // Taken before the OBJ is read: one changed meanwhile is converted once more.
-  kit::FileStamp obj;
-  kit::findAsset(objName, &obj);
+kit::DataSourceRef convertObj(const std::string& meshName, const std::string& objName,
+                              const kit::FileStamp& obj) {
   kit::TriMesh converted;
   kit::DataSourceRef source = loadAssetFromDisk(objName);
   try {
@@ -76,7 +75,7 @@ void loadMesh(const std::string& name, kit::TriMesh& mesh) {
       // A new model: its OBJ is converted, and from then on the package serves the mesh.
     }
   }
-  if (!data) data = convertObj(meshName, objName);
+  if (!data) data = convertObj(meshName, objName, obj);
   kit::readMeshFile(data->buffer(), mesh);
 }
 

@@ -45,12 +45,11 @@ bool timesChanged = false;
 // A failed write leaves the storage refusing every later one, so that is said once per run and
 // no later store is tried.
 bool timesErrorLogged = false;
-// Loose files too large to store, each said once per run.
-std::set<std::string> refusedNames;
 bool writesFailed = false;
 // Assets stored in this run: a later request in the run is served from the stream.
 std::set<std::string> storedThisRun;
-// Assets whose name kept them out of the package in this run, said once each.
+// Assets kept out of the package in this run (by their name, or a loose file too large to read
+// back), said once each.
 std::set<std::string> refusedThisRun;
 Clock::time_point lastCommit, lastStopPoll, refreshStart, lastStore;
 Clock::duration lastCommitTook{};
@@ -319,10 +318,9 @@ kit::DataSourceRef addToPackage(const std::string& assetName) {
   // not stored, and the loose file serves every run.
   const std::uint64_t size = isScript(assetName) ? data->buffer().size() : loose.size;
   if (canWrite() && size > packageInflateLimit) {
-    if (refusedNames.insert(assetName).second)
-      kit::console() << "Package error: " << assetName << " is not stored: its " << size
-                     << " bytes are more than the " << packageInflateLimit
-                     << " the package reads back; the loose file is served" << std::endl;
+    refuseOnce(assetName, "its " + std::to_string(size) + " bytes are more than the " +
+                              std::to_string(packageInflateLimit) +
+                              " the package reads back; the loose file is served");
   } else if (canWrite()) {
     storeStream(assetName, data->buffer(), loose);
   } else if (packageStorage) {
@@ -384,7 +382,7 @@ kit::DataSourceRef loadFromPackage(const std::string& assetName) {
       kit::DataSourceRef fresh = addToPackage(assetName);
       // A file source reads its file here; one too large to store is left to its reader, which
       // may refuse it unread (an image too large to decode).
-      if (!refusedNames.count(assetName)) fresh->buffer();
+      if (!refusedThisRun.count(assetName)) fresh->buffer();
       return fresh;
     } catch (const kit::app::Interrupted&) {
       throw;
@@ -423,7 +421,6 @@ void releasePackage() {
   writesFailed = false;
   storedThisRun.clear();
   refusedThisRun.clear();
-  refusedNames.clear();
 }
 
 bool packageSourceStamp(const std::string& assetName, kit::FileStamp& source) {

@@ -18,6 +18,9 @@ kit::gl::VboMesh* gradientSphere = nullptr;
 
 namespace {
 
+const char* const kVertexName = "gradientBg.vert";
+const char* const kFragmentName = "gradientBg.frag";
+
 std::string assetText(const std::string& name) {
   const kit::DataSourceRef source = loadFromPackage(name);
   const kit::Buffer& bytes = source->buffer();
@@ -28,10 +31,11 @@ std::string assetText(const std::string& name) {
 
 void setupGradientBackground() {
   releaseGradientBackground();
-  const std::string fragment = assetText("gradientBg.frag");
-  const std::string vertex = assetText("gradientBg.vert");
-  const kit::Activity compiling({"while compiling shaders gradientBg.vert and gradientBg.frag"});
-  gradientShader = new kit::gl::GlslProg(vertex, fragment);
+  const std::string fragment = assetText(kFragmentName);
+  const std::string vertex = assetText(kVertexName);
+  const kit::Activity compiling({"while compiling shaders ", kVertexName, " and ", kFragmentName});
+  // No prefix; the compiler's messages name the files.
+  gradientShader = new kit::gl::GlslProg({vertex, "", kVertexName}, {fragment, "", kFragmentName});
   gradientSphere = new kit::gl::VboMesh(makeSphere(glm::ivec2(32, 16)));
 }
 

@@ -19,10 +19,13 @@ namespace {
 // The name the program gives its package (the application's setup opens it).
 const char* const kPackageName = "tidal-embers.quon";
 
-// Stream names match as the compound file matches them, letters in either case.
+// Stream names match as the compound file matches them, letters in either case; they are the
+// asset names in UTF-16, as the program stores them.
 bool isDropped(const std::u16string& stream, const std::vector<std::string>& names) {
+  std::u16string wide;
   for (const std::string& name : names)
-    if (kit::storage::format::compareNames(stream, std::u16string(name.begin(), name.end())) == 0)
+    if (kit::storage::utf16FromUtf8(name, &wide) &&
+        kit::storage::format::compareNames(stream, wide) == 0)
       return true;
   return false;
 }
