@@ -45,6 +45,9 @@ std::string programLog(GLuint program) {
 // would pass as compiled for the other (a fragment file copied over a vertex file) and fail only
 // in the linker, misreported or crashing it. A line naming the stage makes the two texts differ.
 void attachStage(GLuint program, GLenum type, const StageSource& source, const char* label) {
+  // GL takes the text up to its first NUL: the code after one would go unread, unreported.
+  if (source.code.find('\0') != std::string::npos)
+    throw GlslProgCompileExc(label + unreadableByte(source.name, source.code));
   GLuint shader = glCreateShader(type);
   const char* stage =
       type == GL_VERTEX_SHADER ? "#define QUON_VERTEX_SHADER\n" : "#define QUON_FRAGMENT_SHADER\n";
@@ -57,9 +60,15 @@ void attachStage(GLuint program, GLenum type, const StageSource& source, const c
   if (!compiled) {
     const std::string log = shaderLog(shader);
     glDeleteShader(shader);
-    // Mesa reads such a byte as the end of the text and reports only that, far from the byte.
-    const std::string byte = nonAsciiByte(source.name, source.code);
-    throw GlslProgCompileExc(byte.empty() ? namedLog(label, source.name, log) : label + byte);
+    // Mesa reads such a byte as the end of the text or a bad token and says only that; an empty
+    // file it reports at the end of the lines put before the code, which the file does not have.
+    const std::string byte = unreadableByte(source.name, source.code);
+    if (!byte.empty()) throw GlslProgCompileExc(label + byte);
+    if (source.code.empty())
+      throw GlslProgCompileExc(label + (source.name.empty()
+                                            ? "error: the code is empty"
+                                            : source.name + ": error: the file is empty"));
+    throw GlslProgCompileExc(namedLog(label, source.name, log));
   }
   glAttachShader(program, shader);
   glDeleteShader(shader);  // Stays alive while attached; goes with the program.
@@ -100,7 +109,12 @@ GlslProg::GlslProg(const StageSource& vertex, const StageSource& fragment)
   glLinkProgram(program_->handle);
   GLint linked = GL_FALSE;
   glGetProgramiv(program_->handle, GL_LINK_STATUS, &linked);
-  if (!linked) throw GlslProgLinkExc("LINK: " + programLog(program_->handle));
+  if (!linked) {
+    const std::string files = vertex.name.empty() || fragment.name.empty()
+                                  ? ""
+                                  : vertex.name + " + " + fragment.name + ": ";
+    throw GlslProgLinkExc(namedLog("LINK: " + files, "", programLog(program_->handle)));
+  }
   noteActiveUniforms(program_->handle, program_->uniforms);
 }
 

@@ -8,9 +8,11 @@
 // line when it has one, with the compiler's line numbers still those of the code.
 // A stage that does not compile throws GlslProgCompileExc "VERTEX: " or "FRAGMENT: " followed by
 // the compiler's log, the label before each of its lines and the stage's name in place of the
-// driver's source number ("FRAGMENT: blur.frag:3(1): error: ..."); a byte that is not ASCII in
-// the code is named in place of the log. A failed link throws GlslProgLinkExc (a
-// GlslProgCompileExc) with "LINK: " and the linker's log.
+// driver's source number ("FRAGMENT: blur.frag:3(1): error: ..."); a byte that GLSL cannot read
+// (past ASCII, or a control character) is named in place of the log, and so is an empty file. A
+// NUL fails the stage before GL sees it, since GL would read the text only up to it. A failed
+// link throws GlslProgLinkExc (a GlslProgCompileExc), each line of the linker's log once after
+// "LINK: " and both stages' names ("LINK: copy.vert + copy.frag: error: ...").
 // Uniform setters bind nothing themselves: bind() the program first. A name the program does not
 // use (or the optimiser removed) is ignored, as GL ignores location -1. The locations of the
 // active uniforms are taken when the program links, so setting one never allocates or asks GL;

@@ -2,8 +2,10 @@
 // messages. Relies on nothing but the standard library.
 #include "kit/glsl_source.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace kit::gl {
 
@@ -68,14 +70,19 @@ std::string stageText(const std::string& code, const std::string& lines) {
 
 std::string namedLog(const std::string& label, const std::string& name, const std::string& log) {
   std::string text;
+  std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < log.size()) {
     std::size_t end = log.find('\n', start);
     if (end == std::string::npos) end = log.size();
     std::string line = log.substr(start, end - start);
     start = end + 1;
+    // Mesa ends some link messages with "\n.", putting the full stop at the start of the next
+    // line, and may give a message twice.
+    if (!line.empty() && line[0] == '.') line.erase(0, 1);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
+    if (line.empty() || std::find(lines.begin(), lines.end(), line) != lines.end()) continue;
+    lines.push_back(line);
     // Drivers number the sources of a stage from 0 ("0:3(1): " for Mesa, "0(3) : " for others);
     // each stage here is one file.
     if (!name.empty() && line.size() > 1 && line[0] == '0' && (line[1] == ':' || line[1] == '('))
@@ -87,31 +94,44 @@ std::string namedLog(const std::string& label, const std::string& name, const st
   return text;
 }
 
-std::string nonAsciiByte(const std::string& name, const std::string& code) {
+std::string unreadableByte(const std::string& name, const std::string& code) {
+  enum class In { Code, LineComment, BlockComment } in = In::Code;
   int line = 1;
   std::size_t lineStart = 0;
   for (std::size_t i = 0; i < code.size(); ++i) {
-    if (code.compare(i, 2, "//") == 0) {
-      i = code.find('\n', i);
-      if (i == std::string::npos) break;
-    } else if (code.compare(i, 2, "/*") == 0) {
-      const std::size_t close = code.find("*/", i + 2);
-      const std::size_t stop = close == std::string::npos ? code.size() : close + 1;
-      for (; i < stop; ++i)
-        if (code[i] == '\n') ++line, lineStart = i + 1;
-      if (close == std::string::npos) break;
-      continue;
-    }
-    if (code[i] == '\n') {
+    const unsigned char c = static_cast<unsigned char>(code[i]);
+    if (c == '\n') {
       ++line;
       lineStart = i + 1;
-    } else if (static_cast<unsigned char>(code[i]) >= 0x80) {
-      char text[96];
-      std::snprintf(text, sizeof text,
-                    ":%d(%d): error: byte 0x%02X is not ASCII, which GLSL code must be", line,
-                    int(i - lineStart) + 1, unsigned(static_cast<unsigned char>(code[i])));
-      return (name.empty() ? "0" : name) + text;
+      if (in == In::LineComment) in = In::Code;
+      continue;
     }
+    if (in == In::Code && code.compare(i, 2, "//") == 0) {
+      in = In::LineComment;
+      ++i;
+      continue;
+    }
+    if (in == In::Code && code.compare(i, 2, "/*") == 0) {
+      in = In::BlockComment;
+      ++i;
+      continue;
+    }
+    if (in == In::BlockComment && code.compare(i, 2, "*/") == 0) {
+      in = In::Code;
+      ++i;
+      continue;
+    }
+    // Comments may hold any byte but 0; code only printable ASCII and white space.
+    const char* what = nullptr;
+    if (c == 0 || (in == In::Code && ((c < 0x20 && !isSpace(char(c))) || c == 0x7F)))
+      what = "is a control character, which GLSL code must not hold";
+    else if (in == In::Code && c >= 0x80)
+      what = "is not ASCII, which GLSL code must be";
+    if (!what) continue;
+    char place[64];
+    std::snprintf(place, sizeof place, ":%d(%d): error: byte 0x%02X ", line, int(i - lineStart) + 1,
+                  unsigned(c));
+    return (name.empty() ? "0" : name) + place + what;
   }
   return "";
 }

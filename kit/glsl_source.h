@@ -5,8 +5,8 @@
 // "#version" line when it has one, and then a "#line" directive, so that the compiler counts
 // the code's lines as the file does. namedLog(label, name, log) puts the stage's label before
 // each line of the compiler's log and the file's name in place of the source number ("0:3(1):
-// error" becomes "FRAGMENT: blur.frag:3(1): error"). nonAsciiByte names the first byte of the
-// code, outside comments, that GLSL cannot read, for a failed compile.
+// error" becomes "FRAGMENT: blur.frag:3(1): error"), each line of the log once and no empty
+// ones. unreadableByte names the first byte of the code that GLSL cannot read.
 #pragma once
 
 #include <string>
@@ -17,8 +17,10 @@ std::string stageText(const std::string& code, const std::string& lines);
 
 std::string namedLog(const std::string& label, const std::string& name, const std::string& log);
 
-// "NAME:LINE(COLUMN): error: byte 0xXX is not ASCII, which GLSL code must be", or empty when
-// every byte of the code outside its comments is ASCII.
-std::string nonAsciiByte(const std::string& name, const std::string& code);
+// "NAME:LINE(COLUMN): error: byte 0xXX is not ASCII, which GLSL code must be" for a byte past
+// ASCII outside comments, "... byte 0xXX is a control character, which GLSL code must not hold"
+// for a NUL anywhere or, outside comments, a control character other than white space (tab,
+// line end, vertical tab, form feed, carriage return); empty when the code has no such byte.
+std::string unreadableByte(const std::string& name, const std::string& code);
 
 }  // namespace kit::gl

@@ -219,6 +219,12 @@ bool JsonTree::hasChild(const std::string& key, Case match) const {
   return false;
 }
 
+std::size_t JsonTree::countChildren(const std::string& key, Case match) const {
+  std::size_t count = 0;
+  for (const JsonTree& child : children_) count += sameKey(child.key_, key, match);
+  return count;
+}
+
 const JsonTree& JsonTree::getChild(const std::string& key, Case match) const {
   for (const JsonTree& child : children_)
     if (sameKey(child.key_, key, match)) return child;

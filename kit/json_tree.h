@@ -45,6 +45,8 @@ class JsonTree {
   const std::vector<JsonTree>& getChildren() const { return children_; }
 
   bool hasChild(const std::string& key, Case match = Case::Sensitive) const;
+  // How many children have that key: a repeated member counts each time.
+  std::size_t countChildren(const std::string& key, Case match = Case::Sensitive) const;
   // The first child with that key.
   const JsonTree& getChild(const std::string& key, Case match = Case::Sensitive) const;
 

@@ -5,6 +5,7 @@
 #include <boost/lexical_cast.hpp>
 #include <charconv>
 #include <cmath>
+#include <set>
 #include <typeinfo>
 
 #include "kit/console.h"
@@ -80,6 +81,17 @@ float numberOf(const kit::JsonTree& value, const std::string& sourceName, const 
   return number;
 }
 
+// The names read from each file that it does not give, each told once per run: a renamed or
+// misspelt parameter reads as 0, which a scene may draw as nothing.
+void warnMissing(const std::string& sourceName, std::string_view name) {
+  static std::map<std::string, std::set<std::string, std::less<>>, std::less<>> told;
+  auto& names = told[sourceName];
+  if (names.count(name)) return;
+  names.emplace(name);
+  kit::console() << "Parameter warning: " << sourceName << " gives no \"" << name
+                 << "\"; it reads as 0" << std::endl;
+}
+
 }  // namespace
 
 void readParameters(const kit::JsonTree& root, const std::string& sourceName,
@@ -92,8 +104,13 @@ void readParameters(const kit::JsonTree& root, const std::string& sourceName,
       parameterError(sourceName, member.getKey(), "twice");
       throw "Duplicate parameter";
     }
-    if (!member.hasChild("value", JsonTree::Case::Insensitive))
-      parameterError(sourceName, member.getKey(), "no \"value\"");
+    const std::size_t values = member.countChildren("value", JsonTree::Case::Insensitive);
+    if (values == 0) parameterError(sourceName, member.getKey(), "no \"value\"");
+    // Only the first would count: an edit made by adding a second one would never show.
+    if (values > 1) {
+      parameterError(sourceName, member.getKey(), "a second \"value\"");
+      throw "Duplicate parameter";
+    }
     const JsonTree& value = member.getChild("value", JsonTree::Case::Insensitive);
     const float number = numberOf(value, sourceName, member.getKey());
     auto param = std::make_unique<ParamFloat>(number);
@@ -121,7 +138,9 @@ ParamSet::~ParamSet() {
 
 float ParamSet::get(std::string_view name) const {
   auto found = parameters_.find(name);
-  return found == parameters_.end() ? 0.0f : found->second->getFloat();
+  if (found != parameters_.end()) return found->second->getFloat();
+  warnMissing(name_, name);
+  return 0.0f;
 }
 
 void ParamSet::set(std::string_view name, float value) {

@@ -41,14 +41,16 @@ class ParamSet {
   // Reads the set from the ".params" asset `name`. Throws kit::AssetLoadExc for a missing asset,
   // kit::JsonTree::ExcJsonParserError for bad JSON, kit::JsonTree::ExcChildNotFound for a
   // parameter without "value", boost::bad_lexical_cast for a value that is no number and the
-  // plain string "Duplicate parameter" for a repeated name.
+  // plain string "Duplicate parameter" for a repeated name or a parameter with two "value" keys
+  // (in any letter case).
   explicit ParamSet(const std::string& name);
   ~ParamSet();
   ParamSet(const ParamSet&) = delete;
   ParamSet& operator=(const ParamSet&) = delete;
 
-  // The parameter's value; 0 for a name the set does not hold (names match exactly). Scenes and
-  // scripts look values up every frame, so a lookup makes no string of its own.
+  // The parameter's value; 0 for a name the set does not hold (names match exactly), with a
+  // "Parameter warning" line the first time in the run that the name is read from this file.
+  // Scenes and scripts look values up every frame, so a lookup makes no string of its own.
   float get(std::string_view name) const;
   // Changes the parameter's value until the set is deleted; a name the set does not hold is
   // ignored.

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/gl_context.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 const char* const kVertex =
     "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }";
@@ -26,6 +29,13 @@ std::string thrownText(const kit::gl::StageSource& vertex, const kit::gl::StageS
 
 std::string thrownText(const std::string& vertex, const std::string& fragment) {
   return thrownText(kit::gl::StageSource{vertex, "", ""}, kit::gl::StageSource{fragment, "", ""});
+}
+
+// `text` as an editor saves it in UTF-16, little-endian, without a byte order mark.
+std::string utf16(const std::string& text) {
+  std::string bytes;
+  for (char c : text) bytes += {c, '\0'};
+  return bytes;
 }
 
 }  // namespace
@@ -107,6 +117,21 @@ TEST(GlslProgTest, CompilerMessagesNameTheFileAndTheLineInIt) {
        "// Comments may say \xc3\xa9t\xc3\xa9.\nvoid main() {\n  gl_FragColor = "
        "vec4(1.0);\xc3\xa9\n}\n",
        "planted.frag:3(28): error: byte 0xC3 is not ASCII"},
+      // GL would read the text only up to a NUL: what follows would be dropped unseen.
+      {"NUL after the code", "void main() {\n  gl_FragColor = vec4(1.0);\n}\0 junk\n"s,
+       "planted.frag:3(2): error: byte 0x00 is a control character, which GLSL code must not hold"},
+      {"NUL in a comment", "// A \0 here.\nvoid main() { gl_FragColor = vec4(1.0); }\n"s,
+       "planted.frag:1(6): error: byte 0x00 is a control character"},
+      {"control character in the code", "void main() {\n  gl_FragColor = \x1b vec4(1.0);\n}\n",
+       "planted.frag:2(18): error: byte 0x1B is a control character"},
+      {"DEL in the code", "void main() {\n  gl_FragColor = vec4(1.0);\x7f\n}\n",
+       "planted.frag:2(28): error: byte 0x7F is a control character"},
+      {"UTF-16 without a byte order mark", utf16("void main() {}\n"),
+       "planted.frag:1(2): error: byte 0x00 is a control character"},
+      {"UTF-16 with a byte order mark", "\xff\xfe" + utf16("void main() {}\n"),
+       "planted.frag:1(1): error: byte 0xFF is not ASCII"},
+      // Not the place of the "#line" put before the code, which the file does not have.
+      {"empty file", "", "planted.frag: error: the file is empty"},
   };
   const std::string defines = "#define A 1\n#define B 2\n#define C 3\n";
   for (const Case& c : cases) {
@@ -140,6 +165,9 @@ TEST(GlslProgTest, CodeWithItsOwnVersionLineCompilesWithTheDefines) {
        "/* caf\xc3\xa9 */\n#version 120\n// \xe2\x80\x94\n" + check +
            "void main() { gl_Position = gl_Vertex; }",
        "// na\xc3\xafve\n" + check + "void main() { gl_FragColor = vec4(1.0); } // \xc3\xa9"},
+      {"white space of every kind, control characters in comments",
+       "// \x01\x1b\x7f\n" + check + "void\tmain()\v{\fgl_Position = gl_Vertex;\r\n}\n",
+       "/* \x02\x7f */\n" + check + "void main() { gl_FragColor = vec4(1.0); }\n"},
   };
   for (const Pair& p : pairs) {
     SCOPED_TRACE(p.what);
@@ -232,4 +260,43 @@ TEST(GlslProgTest, ArraySettersFillEveryElement) {
   glGetUniformfv(h, prog.getUniformLocation("Weights[1]"), v);
   EXPECT_EQ(glm::vec4(v[0], v[1], v[2], v[3]), weights[1]);
   kit::gl::GlslProg::unbind();
+}
+
+// A link failure names both files and gives each line of the linker's log once: Mesa repeats
+// some messages and ends them with a full stop on a line of its own.
+TEST(GlslProgTest, LinkFailuresNameBothFilesAndGiveEachLineOnce) {
+  ASSERT_TRUE(testsupport::makeGlContext());
+  const std::string vertex =
+      "attribute vec2 position;\n"
+      "varying vec2 uv;\n"
+      "void main() { uv = position; gl_Position = vec4(position, 0.0, 1.0); }\n";
+  struct Case {
+    const char* what;
+    std::string fragment;
+    const char* word;  // what the message must name
+  };
+  const Case cases[] = {
+      {"a varying that the vertex stage does not write",
+       "varying vec2 uv;\nvarying vec2 uv2;\nvoid main() { gl_FragColor = vec4(uv, uv2); }\n",
+       "uv2"},
+      {"a varying of another type",
+       "varying vec3 uv;\nvoid main() { gl_FragColor = vec4(uv, 1.0); }\n", "vec3"},
+      {"no main", "void notMain() { gl_FragColor = vec4(1.0); }\n", "main"},
+  };
+  const std::string label = "LINK: copy.vert + copy.frag: ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = thrownText({vertex, "", "copy.vert"}, {c.fragment, "", "copy.frag"});
+    EXPECT_NE(text.find(c.word), std::string::npos) << text;
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start <= text.size();) {
+      const std::size_t end = std::min(text.find('\n', start), text.size());
+      lines.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].rfind(label + "error: ", 0), 0u) << text;
+      for (std::size_t j = 0; j < i; ++j) EXPECT_NE(lines[i], lines[j]) << "repeated: " << text;
+    }
+  }
 }

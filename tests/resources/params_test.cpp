@@ -65,6 +65,19 @@ const Case kCases[] = {
     {"bare number member", R"({"a": 1})", Failure::NoValue, {}, {}},
     {"object without value", R"({"a": {"opts": "x"}})", Failure::NoValue, {}, {}},
     {"duplicate name", R"({"a": {"value": 1}, "a": {"value": 2}})", Failure::Duplicate, {}, {}},
+    // Only the first would count, so an edit made by adding a line would never show.
+    {"second value",
+     R"({"a": {"value": 5, "opts": "", "value": 0}})",
+     Failure::Duplicate,
+     {},
+     {},
+     R"(gives "a" a second "value")"},
+    {"second value in another letter case",
+     R"({"a": {"value": 1}, "b": {"Value": 5, "VALUE": 0}})",
+     Failure::Duplicate,
+     {},
+     {},
+     R"(gives "b" a second "value")"},
     {"non-numeric value",
      R"({"a": {"value": "fast"}})",
      Failure::NotANumber,
@@ -191,4 +204,39 @@ TEST(ParamsTest, FilesGiveTheirValuesOrFailAsSpecified) {
     EXPECT_TRUE(paramSets.empty());
   }
   kit::resetAssetDirectories();
+}
+
+// A name that the file does not give reads as 0, as the scenes and scripts rely on, and says so
+// once per run for each file and name, however often it is read and by however many sets.
+TEST(ParamsTest, NameTheFileDoesNotGiveReadsAsZeroAndIsToldOnce) {
+  testsupport::TempDir folder{"params"};
+  kit::resetAssetDirectories();
+  kit::addAssetDirectory(folder.path());
+  testsupport::writeFile(folder / "renamed.params", R"({"levles": {"value": 5}})");
+  testsupport::writeFile(folder / "other.params", R"({"count": {"value": 8}})");
+
+  std::ostringstream log;
+  kit::setConsoleStream(&log);
+  {
+    ParamSet set("renamed.params");
+    for (int frame = 0; frame < 3; ++frame) {
+      EXPECT_EQ(set.get("levels"), 0.0f);
+      EXPECT_EQ(set.get("levles"), 5.0f);
+    }
+    set.set("levels", 2.0f);  // ignored, and no reading
+    EXPECT_EQ(set.get("Levles"), 0.0f);
+  }
+  {
+    ParamSet again("renamed.params");  // an effect set up once more in the same run
+    EXPECT_EQ(again.get("levels"), 0.0f);
+    ParamSet other("other.params");
+    EXPECT_EQ(other.get("levels"), 0.0f);
+    EXPECT_EQ(other.get("count"), 8.0f);
+  }
+  kit::setConsoleStream(nullptr);
+  kit::resetAssetDirectories();
+  EXPECT_EQ(log.str(),
+            "Parameter warning: renamed.params gives no \"levels\"; it reads as 0\n"
+            "Parameter warning: renamed.params gives no \"Levles\"; it reads as 0\n"
+            "Parameter warning: other.params gives no \"levels\"; it reads as 0\n");
 }
