@@ -729,6 +729,34 @@ TEST_F(PackageTest, StreamPastTheInflateLimitIsDamaged) {
   EXPECT_EQ(storedStream("big.data"), kit::compressBuffer(zeros));
 }
 
+// A stored stream that inflates past the limit, its loose file unchanged and as large: the run
+// that meets it says the damage and the refusal and drops the dead stream, and the next run says
+// the refusal only.
+TEST_F(PackageTest, DeadStreamPastTheInflateLimitGoesWithTheRefusal) {
+  const Buffer zeros(1024 * 1024, 0);
+  testsupport::writeFile(assets / "big.data", zeros);
+  ASSERT_TRUE(openPackage("test.quon"));
+  loadFromPackage("big.data");
+  nextRun(kBaseTime + 10);
+  takeLog();
+  packageInflateLimit = 64 * 1024;
+  const std::string refused =
+      "Package error: big.data is not stored: its 1048576 bytes are more than the 65536 the "
+      "package reads back; the loose file is served\n";
+  EXPECT_EQ(loadFromPackage("big.data")->buffer(), zeros);
+  EXPECT_EQ(takeLog(),
+            "Package error: big.data is damaged in the package (Inflate failed: the stream "
+            "inflates to more than 65536 bytes)\n" +
+                refused);
+  for (int run = 1; run <= 2; ++run) {
+    nextRun(kBaseTime + 10 + run);
+    EXPECT_EQ(loadFromPackage("big.data")->buffer(), zeros);
+    EXPECT_EQ(takeLog(), refused);
+  }
+  releasePackage();
+  EXPECT_EQ(storedStream("big.data"), bytes("(missing)"));
+}
+
 // A loose file larger than the package reads back is served from the loose file and never
 // stored, with one line per run that names it, its size and the limit; the package stays as it
 // was. A script counts by its bytecode.
@@ -844,8 +872,9 @@ TEST_F(PackageTest, AStreamSharedByTwoNamesInAnEarlierPackageServesNeitherWrongl
   fs::remove(assets / "box.txt");
   nextRun(kBaseTime + 20);
   EXPECT_EQ(loadFromPackage("Box.txt")->buffer(), bytes("width 1"));
-  EXPECT_EQ(takeLog(), "Package updating Box.txt(" + std::to_string(kBaseTime) + " vs " +
-                           std::to_string(kBaseTime) + " of box.txt)\n" +
+  // Two times in one second show their nanoseconds.
+  EXPECT_EQ(takeLog(), "Package updating Box.txt(" + std::to_string(kBaseTime) + ".000000000 vs " +
+                           std::to_string(kBaseTime) + ".000000500 of box.txt)\n" +
                            compressedLine("Box.txt", "width 1"));
   nextRun(kBaseTime + 30);
   EXPECT_EQ(loadFromPackage("Box.txt")->buffer(), bytes("width 1"));
