@@ -1,9 +1,9 @@
 // The simple upper-case mapping of Unicode 15.0.0 for the Basic Multilingual Plane, by which the
 // format compares names. Made by scripts/upper-case-table from UnicodeData.txt; do not edit.
-#include "kit/storage/format.h"
-
 #include <algorithm>
 #include <iterator>
+
+#include "kit/storage/format.h"
 
 namespace kit::storage::format {
 
