@@ -476,14 +476,23 @@ bool packageSourceStamp(const std::string& assetName, kit::FileStamp& source) {
 }
 
 bool madeFromAnotherSource(const std::string& assetName, const kit::FileStamp& source) {
-  kit::FileStamp made;
-  if (packageSourceStamp(assetName, made))
-    return made.seconds != source.seconds || made.nanoseconds != source.nanoseconds ||
-           made.size != source.size;
-  if (canWrite() && !writesFailed && storeRefusal(assetName, streamName(assetName)).empty())
-    return true;
-  kit::FileStamp loose;
-  if (kit::findAsset(assetName, &loose).empty()) return false;
+  const bool canRecord =
+      canWrite() && !writesFailed && storeRefusal(assetName, streamName(assetName)).empty();
+  kit::FileStamp made, loose;
+  const bool hasLoose = !kit::findAsset(assetName, &loose).empty();
+  if (packageSourceStamp(assetName, made)) {
+    if (made.seconds != source.seconds || made.nanoseconds != source.nanoseconds ||
+        made.size != source.size)
+      return true;
+    // A loose copy other than the one stored was made elsewhere (a run without the package, or
+    // by hand), from a source the package does not know.
+    auto it = storedTimes.find(assetName);
+    return canRecord && hasLoose &&
+           (it == storedTimes.end() || !it->second.exact || it->second.seconds != loose.seconds ||
+            it->second.nanoseconds != loose.nanoseconds || it->second.size != loose.size);
+  }
+  if (canRecord) return true;
+  if (!hasLoose) return false;
   return source.seconds > loose.seconds ||
          (source.seconds == loose.seconds && source.nanoseconds > loose.nanoseconds);
 }

@@ -45,13 +45,15 @@ void commitPackage();
 void releasePackage();
 
 // The time and size of the file that the stored stream of `assetName` was made from (a converted
-// mesh's OBJ), as recordPackageSource() recorded them; false when the package records none.
+// mesh's OBJ), as recordPackageSource() recorded them; false when the package records none (every
+// store of the stream drops the record until its maker records it again).
 bool packageSourceStamp(const std::string& assetName, kit::FileStamp& source);
 // Whether the asset was made from another file than the one of time and size `source` that it is
 // made from now, so that it must be made again: the package records another source, or none
-// while it could keep one (then it is made once more and recorded). Where the package can keep
-// no record (none is open, it is read-only, the asset cannot be stored under its name), a loose
-// copy older than the source counts, and one that only the package holds does not.
+// while it could keep one, or its loose copy is not the one it stored (then it is made once more
+// and recorded). Where the package can keep no record (none is open, it is read-only, the asset
+// cannot be stored under its name), a loose copy older than the source counts, and one that only
+// the package holds does not.
 bool madeFromAnotherSource(const std::string& assetName, const kit::FileStamp& source);
 // Records that the stream of `assetName`, just stored from its loose file, was made from a file
 // of that time and size. Nothing is recorded when the stream was not stored from the loose file
