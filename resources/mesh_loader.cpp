@@ -16,24 +16,6 @@ std::string textOf(const kit::DataSourceRef& source) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-bool sameStamp(const kit::FileStamp& a, const kit::FileStamp& b) {
-  return a.seconds == b.seconds && a.nanoseconds == b.nanoseconds && a.size == b.size;
-}
-
-// Whether the mesh was made from an OBJ other than this one: the package records the OBJ's time
-// and size for a mesh it converted, and any difference (an edit, a backup put back) counts.
-// Without that record (no package, or one that lacks the mesh), a loose mesh older than its OBJ
-// is out of date; a mesh the package holds without the record was not converted here and is
-// served as it is.
-bool madeFromAnotherObj(const std::string& meshName, const kit::FileStamp& obj) {
-  kit::FileStamp made;
-  if (packageSourceStamp(meshName, made)) return !sameStamp(made, obj);
-  kit::FileStamp loose;
-  if (kit::findAsset(meshName, &loose).empty()) return false;
-  return obj.seconds > loose.seconds ||
-         (obj.seconds == loose.seconds && obj.nanoseconds > loose.nanoseconds);
-}
-
 // Converts the OBJ, of the time and size `obj` taken before it is read (one changed meanwhile is
 // converted once more), into the first asset folder's mesh file, which the package then stores
 // with that time and size. A mesh file that cannot be written (a read-only folder) is said with
@@ -68,7 +50,9 @@ void loadMesh(const std::string& name, kit::TriMesh& mesh) {
   kit::FileStamp obj;
   const bool hasObj = !kit::findAsset(objName, &obj).empty();
   kit::DataSourceRef data;
-  if (!hasObj || !madeFromAnotherObj(meshName, obj)) {
+  // A mesh is known by the OBJ it was made from: one made from another, or from one the package
+  // does not know, is made again.
+  if (!hasObj || !madeFromAnotherSource(meshName, obj)) {
     try {
       data = loadFromPackage(meshName);
     } catch (const kit::AssetLoadExc&) {
@@ -77,6 +61,11 @@ void loadMesh(const std::string& name, kit::TriMesh& mesh) {
   }
   if (!data) data = convertObj(meshName, objName, obj);
   kit::readMeshFile(data->buffer(), mesh);
+}
+
+bool meshStamp(const std::string& name, kit::FileStamp& stamp) {
+  return !kit::findAsset(name + ".obj", &stamp).empty() ||
+         !kit::findAsset(name + ".mesh", &stamp).empty();
 }
 
 kit::gl::GlslProg loadShader(const std::string& vertexName, const std::string& fragmentName,

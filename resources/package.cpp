@@ -99,6 +99,15 @@ std::string preciseTime(std::int64_t seconds, std::uint32_t nanoseconds) {
   return std::to_string(seconds) + fraction;
 }
 
+// A loose file's time and a recorded one, as the log shows them: to the nanosecond when they
+// fall in the same second (the texts are left as they are otherwise).
+void showWithinASecond(const kit::FileStamp& loose, const StoredTime& stored,
+                       std::string& looseText, std::string& storedText) {
+  if (!stored.exact || loose.seconds != stored.seconds) return;
+  looseText = preciseTime(loose.seconds, loose.nanoseconds);
+  storedText = preciseTime(stored.seconds, stored.nanoseconds);
+}
+
 // What the package records of the asset's loose file, as the log shows it.
 std::string recordedTime(const std::string& assetName) {
   auto it = storedTimes.find(assetName);
@@ -126,8 +135,7 @@ bool looseFileDiffers(const std::string& assetName, kit::FileStamp& loose, std::
     if (!stored.exact) return loose.seconds > stored.seconds;
     if (loose.seconds != stored.seconds) return true;
     if (loose.nanoseconds != stored.nanoseconds) {
-      looseText = preciseTime(loose.seconds, loose.nanoseconds);
-      storedText = preciseTime(stored.seconds, stored.nanoseconds);
+      showWithinASecond(loose, stored, looseText, storedText);
       return true;
     }
     if (loose.size == stored.size) return false;
@@ -189,24 +197,42 @@ void stopIfAsked() {
   throw kit::app::Interrupted("Package refresh interrupted; what was stored so far is kept");
 }
 
-// Stores the bytes made from a loose file of the given time and size. The stream counts as
-// unconfirmed until it is whole, so a failed store is refreshed by the next run. Names that no
-// stream can have, and a name whose stream was made from another loose file, one whose name
-// differs in case only, are said once per run and leave the package as it is.
-void storeStream(const std::string& assetName, const kit::Buffer& bytes,
-                 const kit::FileStamp& loose) {
-  const std::u16string name = streamName(assetName);
+// Why the asset cannot be stored under its name (one that no stream can have, or whose stream
+// was made from another loose file, one whose name differs in case only); empty when it can.
+std::string storeRefusal(const std::string& assetName, const std::u16string& name) {
   const std::string problem = nameProblem(assetName, name);
-  if (!problem.empty()) return refuseOnce(assetName, problem);
+  if (!problem.empty()) return problem;
   // Names match in either case in a compound file, so two such loose files would share a stream.
   const std::u16string stored = packageStorage->storedName(name);
   const std::string storedAsset = kit::storage::utf8FromUtf16(stored);
+  if (!stored.empty() && stored != name && !kit::findAsset(storedAsset).empty())
+    return storedAsset +
+           " differs from it only in case, and the package would hold one stream for both; it "
+           "is read from its loose file";
+  return "";
+}
+
+// Forgets what the package records of the asset's stream: its loose file and its source.
+void forgetRecords(const std::string& assetName) {
+  storedTimes.erase(assetName);
+  storedTimes.erase(sourceRecordName(assetName));
+  timesChanged = true;
+}
+
+// Stores the bytes made from a loose file of the given time and size. The stream counts as
+// unconfirmed until it is whole, so a failed store is refreshed by the next run, and it is made
+// from nothing known until recordPackageSource() says so. An asset that cannot be stored under
+// its name is said once per run and leaves the package as it is.
+void storeStream(const std::string& assetName, const kit::Buffer& bytes,
+                 const kit::FileStamp& loose) {
+  const std::u16string name = streamName(assetName);
+  const std::string refusal = storeRefusal(assetName, name);
+  if (!refusal.empty()) return refuseOnce(assetName, refusal);
+  const std::u16string stored = packageStorage->storedName(name);
+  const std::string storedAsset = kit::storage::utf8FromUtf16(stored);
   const bool otherCase = !stored.empty() && stored != name;
-  if (otherCase && !kit::findAsset(storedAsset).empty())
-    return refuseOnce(assetName, storedAsset +
-                                     " differs from it only in case, and the package would hold "
-                                     "one stream for both; it is read from its loose file");
   if (writesFailed) return;
+  storedTimes.erase(sourceRecordName(assetName));
   recordTime(assetName, StoredTime{kUnconfirmedTime});
   try {
     auto stream = packageStorage->createStream(name);
@@ -231,7 +257,7 @@ void storeStream(const std::string& assetName, const kit::Buffer& bytes,
     return;
   }
   // A file renamed in case only: the stream now carries the new name, and the old record goes.
-  if (otherCase) storedTimes.erase(storedAsset);
+  if (otherCase) forgetRecords(storedAsset);
   recordTime(assetName, StoredTime{loose.seconds, true, loose.nanoseconds, loose.size});
   storedThisRun.insert(assetName);
   commitWhenDue();
@@ -325,8 +351,7 @@ kit::DataSourceRef addToPackage(const std::string& assetName) {
     storeStream(assetName, data->buffer(), loose);
   } else if (packageStorage) {
     // A package on a read-only medium still serves its streams; edits are used but not kept.
-    kit::console() << "Package error: " << assetName << " is not stored: the package is read-only"
-                   << std::endl;
+    refuseOnce(assetName, "the package is read-only");
   }
   return data;
 }
@@ -354,9 +379,14 @@ kit::DataSourceRef loadFromPackage(const std::string& assetName) {
     // stead; with both there, addToPackage reads this one and says why it is not stored.
     const std::string other = kit::storage::utf8FromUtf16(found);
     kit::FileStamp loose;
-    if (!kit::findAsset(assetName, &loose).empty() && kit::findAsset(other).empty())
-      kit::console() << "Package updating " << assetName << "(" << loose.seconds << " vs "
-                     << recordedTime(other) << " of " << other << ")" << std::endl;
+    if (!refusedThisRun.count(assetName) && !kit::findAsset(assetName, &loose).empty() &&
+        kit::findAsset(other).empty()) {
+      std::string looseText = std::to_string(loose.seconds), storedText = recordedTime(other);
+      auto it = storedTimes.find(other);
+      if (it != storedTimes.end()) showWithinASecond(loose, it->second, looseText, storedText);
+      kit::console() << "Package updating " << assetName << "(" << looseText << " vs " << storedText
+                     << " of " << other << ")" << std::endl;
+    }
     return addToPackage(assetName);
   }
   std::unique_ptr<kit::storage::Stream> stream;
@@ -373,8 +403,10 @@ kit::DataSourceRef loadFromPackage(const std::string& assetName) {
   // next run sees the change.
   if (!storedThisRun.count(assetName) &&
       looseFileDiffers(assetName, loose, looseText, storedText)) {
-    kit::console() << "Package updating " << assetName << "(" << looseText << " vs " << storedText
-                   << ")" << std::endl;
+    // An asset kept out of the package is said once a run; its later loads take the loose file.
+    if (!refusedThisRun.count(assetName))
+      kit::console() << "Package updating " << assetName << "(" << looseText << " vs " << storedText
+                     << ")" << std::endl;
     stream.reset();
     // A refresh that fails (the loose file unreadable, say) counts as not newer. It fails before
     // it writes anything, so the stream still holds what it held and is served below.
@@ -382,7 +414,7 @@ kit::DataSourceRef loadFromPackage(const std::string& assetName) {
       kit::DataSourceRef fresh = addToPackage(assetName);
       // A file source reads its file here; one too large to store is left to its reader, which
       // may refuse it unread (an image too large to decode).
-      if (!refusedThisRun.count(assetName)) fresh->buffer();
+      if (loose.size <= packageInflateLimit) fresh->buffer();
       return fresh;
     } catch (const kit::app::Interrupted&) {
       throw;
@@ -405,7 +437,20 @@ kit::DataSourceRef loadFromPackage(const std::string& assetName) {
                  << ")" << std::endl;
   if (kit::findAsset(assetName).empty())
     throw kit::AssetLoadExc("Asset damaged in the package: " + assetName);
-  return addToPackage(assetName);
+  kit::DataSourceRef data = addToPackage(assetName);
+  // A loose file that the package refuses (too large to read back) leaves the damaged stream
+  // dead: it goes, so that later runs only say the refusal.
+  if (refusedThisRun.count(assetName) && canWrite() && !writesFailed) {
+    try {
+      packageStorage->removeStream(found);
+      forgetRecords(assetName);
+      commitWhenDue();
+    } catch (const std::exception& e) {
+      kit::console() << "Package error: " << assetName << " is not removed: " << e.what()
+                     << std::endl;
+    }
+  }
+  return data;
 }
 
 void commitPackage() {
@@ -428,6 +473,28 @@ bool packageSourceStamp(const std::string& assetName, kit::FileStamp& source) {
   if (!packageStorage || it == storedTimes.end() || !it->second.exact) return false;
   source = kit::FileStamp{it->second.seconds, it->second.nanoseconds, it->second.size};
   return true;
+}
+
+bool madeFromAnotherSource(const std::string& assetName, const kit::FileStamp& source) {
+  const bool canRecord =
+      canWrite() && !writesFailed && storeRefusal(assetName, streamName(assetName)).empty();
+  kit::FileStamp made, loose;
+  const bool hasLoose = !kit::findAsset(assetName, &loose).empty();
+  if (packageSourceStamp(assetName, made)) {
+    if (made.seconds != source.seconds || made.nanoseconds != source.nanoseconds ||
+        made.size != source.size)
+      return true;
+    // A loose copy other than the one stored was made elsewhere (a run without the package, or
+    // by hand), from a source the package does not know.
+    auto it = storedTimes.find(assetName);
+    return canRecord && hasLoose &&
+           (it == storedTimes.end() || !it->second.exact || it->second.seconds != loose.seconds ||
+            it->second.nanoseconds != loose.nanoseconds || it->second.size != loose.size);
+  }
+  if (canRecord) return true;
+  if (!hasLoose) return false;
+  return source.seconds > loose.seconds ||
+         (source.seconds == loose.seconds && source.nanoseconds > loose.nanoseconds);
 }
 
 void recordPackageSource(const std::string& assetName, const kit::FileStamp& source) {

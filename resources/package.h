@@ -7,9 +7,11 @@
 // that fails serves the stored bytes, and a script that does not compile is not stored. A stream
 // that does not inflate cleanly, or inflates past packageInflateLimit, is damaged: its loose file
 // is served and stored again, or without one the load fails. A loose file larger than that limit
-// is not stored (said once per run) and is served from the loose file. A package that exists but
-// cannot be opened (locked by another process, damaged, unreadable) is logged once and left
-// untouched; every load then reads the loose file (a script compiled).
+// is not stored (said once per run) and is served from the loose file; a damaged stream in its
+// place is removed. A read-only package serves its streams and an edited loose file, which it
+// says once per run without storing it. A package that exists but cannot be opened (locked by
+// another process, damaged, unreadable) is logged once and left untouched; every load then reads
+// the loose file (a script compiled).
 //
 // Stream names are the asset names in UTF-16. The compound file matches them in either case, so a
 // stream serves only the asset whose name it carries exactly: of two loose files whose names
@@ -43,8 +45,16 @@ void commitPackage();
 void releasePackage();
 
 // The time and size of the file that the stored stream of `assetName` was made from (a converted
-// mesh's OBJ), as recordPackageSource() recorded them; false when the package records none.
+// mesh's OBJ), as recordPackageSource() recorded them; false when the package records none (every
+// store of the stream drops the record until its maker records it again).
 bool packageSourceStamp(const std::string& assetName, kit::FileStamp& source);
+// Whether the asset was made from another file than the one of time and size `source` that it is
+// made from now, so that it must be made again: the package records another source, or none
+// while it could keep one, or its loose copy is not the one it stored (then it is made once more
+// and recorded). Where the package can keep no record (none is open, it is read-only, the asset
+// cannot be stored under its name), a loose copy older than the source counts, and one that only
+// the package holds does not.
+bool madeFromAnotherSource(const std::string& assetName, const kit::FileStamp& source);
 // Records that the stream of `assetName`, just stored from its loose file, was made from a file
 // of that time and size. Nothing is recorded when the stream was not stored from the loose file
 // as it is now (the store failed, or the package cannot be written).

@@ -50,11 +50,13 @@ kit::gl::Texture loadFlareTexture() {
 }
 
 // Builds the clusters and writes them as "chick.data" into the first asset folder; then the
-// package takes the file in (a stale entry is replaced). When the folder cannot be written, the
-// clusters just built serve this run and the next run tries again.
+// package takes the file in (a stale entry is replaced) and records the chick it was made from.
+// When the folder cannot be written, the clusters just built serve this run and the next run
+// tries again.
 kit::DataSourceRef rebuildChickCache(const kit::TriMesh& mesh,
                                      const std::vector<glm::vec3>& centroids,
-                                     const std::vector<glm::vec3>& faceNormals) {
+                                     const std::vector<glm::vec3>& faceNormals,
+                                     const kit::FileStamp* chick) {
   std::vector<glm::vec3> positions, normals;
   buildChickClusters(mesh, centroids, faceNormals, positions, normals);
   const std::size_t block = positions.size() * sizeof(glm::vec3);
@@ -72,24 +74,32 @@ kit::DataSourceRef rebuildChickCache(const kit::TriMesh& mesh,
     kit::console() << "Cache error: " << path.string() << " could not be written" << std::endl;
     return kit::DataSource::fromBuffer(std::move(bytes), kChickCache);
   }
-  return addToPackage(kChickCache);
+  kit::DataSourceRef data = addToPackage(kChickCache);
+  if (chick) recordPackageSource(kChickCache, *chick);
+  return data;
 }
 
 // The cluster cache for this chick: from the package or a loose file, else built and stored.
-// A cache shorter than this mesh needs belongs to another chick and is rebuilt.
+// It is known by the chick mesh it was made from, as a mesh is by its OBJ: one made from another
+// chick, or from one the package does not know, is rebuilt, and so is one shorter than this mesh
+// needs.
 kit::DataSourceRef loadChickCache(const kit::TriMesh& mesh, const std::vector<glm::vec3>& centroids,
                                   const std::vector<glm::vec3>& faceNormals) {
+  kit::FileStamp chickStamp;
+  const kit::FileStamp* chick = meshStamp("chick", chickStamp) ? &chickStamp : nullptr;
+  if (chick && madeFromAnotherSource(kChickCache, *chick))
+    return rebuildChickCache(mesh, centroids, faceNormals, chick);
   kit::DataSourceRef data;
   try {
     data = loadFromPackage(kChickCache);
   } catch (const kit::AssetLoadExc&) {
-    return rebuildChickCache(mesh, centroids, faceNormals);
+    return rebuildChickCache(mesh, centroids, faceNormals, chick);
   }
   const std::size_t needed = 24 * mesh.indices.size();
   if (data->buffer().size() < needed) {
     kit::console() << "Cache " << kChickCache << " holds " << data->buffer().size()
                    << " bytes, the chick needs " << needed << "; rebuilding it" << std::endl;
-    data = rebuildChickCache(mesh, centroids, faceNormals);
+    data = rebuildChickCache(mesh, centroids, faceNormals, chick);
   }
   return data;
 }

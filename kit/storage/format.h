@@ -71,7 +71,10 @@ struct Image {
 };
 
 // The format's name order: shorter names first, then code units compared after upper-casing.
+// Names equal in that order are one name to the format (Box.obj and box.obj, ΑΒ and αβ).
 int compareNames(const std::u16string& a, const std::u16string& b);
+// Unicode's simple upper-case mapping of one UTF-16 code unit (surrogates stay as they are).
+char16_t upperCase(char16_t c);
 
 inline std::uint16_t get16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | p[1] << 8);

@@ -16,6 +16,17 @@ namespace {
 
 constexpr int kMaxStorageDepth = 64;
 
+// Whether two names that the format holds to be one were one before case was compared beyond
+// Latin-1 (up to U+00FF but the micro sign). A file written then may hold two names that only
+// the wider comparison makes one (ΑΒ.txt and αβ.txt): both are kept, and a lookup finds the one
+// met first in the directory.
+bool oneNameWithinLatin1(const std::u16string& a, const std::u16string& b) {
+  const auto upper = [](char16_t c) { return c < 0x100 && c != 0xB5 ? upperCase(c) : c; };
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return true;
+}
+
 struct RawEntry {
   Entry entry;
   std::uint32_t start = kEndOfChain;
@@ -192,10 +203,11 @@ std::vector<Entry> Reader::readChildren(std::uint32_t first, int depth) {
       if (next != kNoEntry) stack.push_back(next);
     children.push_back(std::move(e));
   }
-  std::sort(children.begin(), children.end(),
-            [](const Entry& a, const Entry& b) { return compareNames(a.name, b.name) < 0; });
+  std::stable_sort(children.begin(), children.end(),
+                   [](const Entry& a, const Entry& b) { return compareNames(a.name, b.name) < 0; });
   for (std::size_t i = 1; i < children.size(); ++i)
-    if (compareNames(children[i - 1].name, children[i].name) == 0)
+    if (compareNames(children[i - 1].name, children[i].name) == 0 &&
+        oneNameWithinLatin1(children[i - 1].name, children[i].name))
       damaged("two entries of one name");
   return children;
 }

@@ -154,3 +154,45 @@ TEST(StorageInteropTest, WeReadAndExtendWhatGsfWrites) {
   expectGsfReads(file, streams);
   expectOlefileReads(dir, file, streams);
 }
+
+// Two names that differ in case only are one name, a second entry of it damage; but a file
+// written when case was compared within Latin-1 only may hold two names beyond it that are one
+// now (ΑΒ.txt and αβ.txt, written here by gsf): it still opens, and each lookup finds the first.
+TEST(StorageInteropTest, NamesThatOnlyTheWiderCaseComparisonMakesOneStillOpen) {
+  testsupport::TempDir dir("storage_gsf_case");
+  struct Case {
+    std::string upper, lower;
+    bool opens;
+  };
+  const Case cases[] = {{"\xCE\x91\xCE\x92.txt", "\xCE\xB1\xCE\xB2.txt", true},
+                        {"Box.txt", "box.txt", false},
+                        {"\xC3\x89t\xC3\xA9", "\xC3\xA9t\xC3\xA9", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.upper);
+    fs::remove_all(dir / "files");
+    fs::create_directories(dir / "files");
+    testsupport::writeFile(dir / "files" / c.upper, std::string("upper"));
+    testsupport::writeFile(dir / "files" / c.lower, std::string("lower!"));
+    int status = -1;
+    const std::string said =
+        runCommand("cd " + shellQuoted((dir / "files").string()) + " && gsf createole ../gsf.cfb " +
+                       shellQuoted(c.upper) + " " + shellQuoted(c.lower) + " 2>&1",
+                   &status);
+    ASSERT_EQ(status, 0) << said;
+    if (!c.opens) {
+      EXPECT_THROW(Storage::open(dir / "gsf.cfb"), kit::storage::StorageError);
+      continue;
+    }
+    auto storage = Storage::open(dir / "gsf.cfb");
+    EXPECT_EQ(storage->streamNames().size(), 2u);
+    std::u16string upper, lower;
+    kit::storage::utf16FromUtf8(c.upper, &upper);
+    kit::storage::utf16FromUtf8(c.lower, &lower);
+    const std::u16string found = storage->storedName(upper);
+    EXPECT_TRUE(found == upper || found == lower);
+    EXPECT_EQ(storage->storedName(lower), found);
+    auto stream = storage->openStream(lower);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->size(), found == upper ? 5u : 6u);
+  }
+}

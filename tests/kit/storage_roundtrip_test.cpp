@@ -103,6 +103,57 @@ TEST(StorageRoundTripTest, NamesFollowTheFormatsRules) {
   EXPECT_EQ(storage->openStream(u"missing"), nullptr);
 }
 
+// Names are one name when every UTF-16 unit of theirs has the same simple upper case in Unicode,
+// in every script of the Basic Multilingual Plane; a unit without a simple mapping of its own
+// (sharp s, the Kelvin sign, a surrogate) stays itself.
+TEST(StorageRoundTripTest, NamesMatchByTheSimpleUpperCaseOfEachUnit) {
+  testsupport::TempDir dir("storage_case");
+  struct Case {
+    const char* what;
+    std::u16string stored, asked;
+    bool same;
+  };
+  const Case cases[] = {
+      {"ASCII", u"Box.obj", u"box.OBJ", true},
+      {"Latin-1", u"\u00C9t\u00C9", u"\u00E9t\u00E9", true},
+      {"y with diaeresis", u"\u0178", u"\u00FF", true},
+      {"micro sign and mu", u"\u039C", u"\u00B5", true},
+      {"dotless i", u"I", u"\u0131", true},
+      {"long s", u"S", u"\u017F", true},
+      {"Latin Extended-A", u"\u0100\u0141", u"\u0101\u0142", true},
+      {"Latin Extended-B, title case", u"\u01C4", u"\u01C5", true},
+      {"Latin Extended-B", u"\u01C4\u0246", u"\u01C6\u0247", true},
+      {"IPA to Latin Extended-C", u"\u2C6F", u"\u0250", true},
+      {"Latin Extended Additional", u"\u1E00\u1EFE", u"\u1E01\u1EFF", true},
+      {"Latin Extended-D", u"\uA722\uA77D", u"\uA723\u1D79", true},
+      {"Greek", u"\u0391\u0392.txt", u"\u03B1\u03B2.txt", true},
+      {"Greek final sigma", u"\u03A3", u"\u03C2", true},
+      {"Greek Extended", u"\u1F88", u"\u1F80", true},
+      {"Cyrillic", u"\u0416\u0429", u"\u0436\u0449", true},
+      {"Cyrillic Extended-B", u"\uA640", u"\uA641", true},
+      {"Armenian", u"\u0531\u0556", u"\u0561\u0586", true},
+      {"Georgian", u"\u1C90\u10A0", u"\u10D0\u2D00", true},
+      {"Cherokee", u"\u13A0", u"\uAB70", true},
+      {"Glagolitic and Coptic", u"\u2C00\u2C80", u"\u2C30\u2C81", true},
+      {"circled and Roman numerals", u"\u24B6\u2160", u"\u24D0\u2170", true},
+      {"full width", u"\uFF21", u"\uFF41", true},
+      {"sharp s", u"\u1E9E", u"\u00DF", false},
+      {"Kelvin sign", u"k", u"\u212A", false},
+      {"dotted capital I", u"i", u"\u0130", false},
+      {"beyond the plane, unit by unit", u"\U00010400", u"\U00010428", false},
+      {"Greek and Latin", u"\u0391", u"A", false},
+  };
+  int file = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto storage = Storage::create(dir / ("case" + std::to_string(file++) + ".cfb"));
+    storage->createStream(c.stored)->write("s", 1);
+    EXPECT_EQ(storage->storedName(c.asked), c.same ? c.stored : u"");
+    storage->createStream(c.asked)->write("a", 1);
+    EXPECT_EQ(storage->streamNames().size(), c.same ? 1u : 2u);
+  }
+}
+
 TEST(StorageRoundTripTest, FilePastTheHeaderFatSlotsRoundTrips) {
   testsupport::TempDir dir("storage_big");
   auto path = dir / "big.cfb";

@@ -106,8 +106,9 @@ TEST_F(MeshLoaderTest, MeshWithNeitherFileThrowsAssetLoad) {
   EXPECT_FALSE(fs::exists(root / "first" / "nothing.mesh"));
 }
 
-// A mesh that the package holds and that was not made from an OBJ here is served as it is.
-TEST_F(MeshLoaderTest, MeshInThePackageIsReadFromItAndTheObjNeverLookedAt) {
+// A mesh that the package holds and that no OBJ stands beside is served as it is; an OBJ that
+// turns up is what the mesh is made from from then on.
+TEST_F(MeshLoaderTest, MeshInThePackageWithoutAnObjIsServedUntilAnObjTurnsUp) {
   if (!openRun()) GTEST_SKIP() << "no package storage in this build";
   kit::TriMesh triangle;
   triangle.positions = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
@@ -116,15 +117,19 @@ TEST_F(MeshLoaderTest, MeshInThePackageIsReadFromItAndTheObjNeverLookedAt) {
   kit::TriMesh mesh;
   loadMesh("tri", mesh);  // stores the loose file in the package
 
-  // Next run: the loose mesh is gone and a newer, broken OBJ stands beside the package.
+  // Next run: the loose mesh is gone, and the package serves it.
   ASSERT_TRUE(openRun());
   fs::remove(root / "second" / "tri.mesh");
-  write(root / "second" / "tri.obj", "f 7 8 9\n");
-  fs::last_write_time(root / "second" / "tri.obj",
-                      fs::file_time_type::clock::now() + std::chrono::hours(1));
   loadMesh("tri", mesh);
   EXPECT_EQ(mesh.positions, triangle.positions);
   EXPECT_FALSE(fs::exists(root / "first" / "tri.mesh"));
+
+  // An OBJ beside it, older than the package even: the mesh is made from it.
+  write(root / "second" / "tri.obj", kQuadObj);
+  setTime(root / "second" / "tri.obj", std::time(nullptr) - 5000);
+  loadMesh("tri", mesh);
+  EXPECT_EQ(mesh.positions.size(), 4u);
+  EXPECT_TRUE(fs::exists(root / "first" / "tri.mesh"));
 }
 
 TEST_F(MeshLoaderTest, ConvertedMeshIsInThePackageForTheNextRun) {
@@ -145,23 +150,29 @@ TEST_F(MeshLoaderTest, ConvertedMeshIsInThePackageForTheNextRun) {
 }
 
 // A mesh made from an OBJ is made again whenever the OBJ changes, in time or size (an edit, or
-// an older file put back), wherever the old mesh lies: loose, in the package, or both. An OBJ left
-// as it is is not converted again.
+// an older file put back), wherever the old mesh lies: loose, in the package, or both, and however
+// it came there: converted in a run with the package, or converted without it and then stored
+// from the loose mesh. An OBJ left as it is is not converted again.
 TEST_F(MeshLoaderTest, MeshMadeFromAnObjIsMadeAgainWhenTheObjChanges) {
   kit::setConsoleStream(&log);
   const std::time_t now = std::time(nullptr);
+  const char* const wider = "# wider\nv 0 0 0\nv 3 0 0\nv 3 3 0\nv 0 3 0\nf 1 2 3\nf 1 3 4\n";
   struct Case {
     const char* where;
     bool package;
+    bool storedLoose;  // converted without the package, which then stored the loose mesh
     bool keepLoose;
     const char* edited;
     std::time_t editTime;  // the first OBJ is at now - 1000, its mesh at now - 500
   };
   const Case cases[] = {
-      {"in the package, same size, older time", true, false, kTripledQuadObj, now - 5000},
-      {"loose and in the package, same time, other size", true, true,
-       "# scaled\nv 0 0 0\nv 3 0 0\nv 3 3 0\nv 0 3 0\nf 1 2 3\nf 1 3 4\n", now - 1000},
-      {"loose only, newer time", false, true, kTripledQuadObj, now - 100},
+      {"in the package, same size, older time", true, false, false, kTripledQuadObj, now - 5000},
+      {"loose and in the package, same time, other size", true, false, true, wider, now - 1000},
+      {"loose only, newer time", false, false, true, kTripledQuadObj, now - 100},
+      {"stored from the loose mesh, then only in the package, newer and wider", true, true, false,
+       wider, now - 100},
+      {"stored from the loose mesh, still loose and newer, older time", true, true, true,
+       kTripledQuadObj, now - 5000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
@@ -171,7 +182,7 @@ TEST_F(MeshLoaderTest, MeshMadeFromAnObjIsMadeAgainWhenTheObjChanges) {
       fs::create_directories(root / folder);
     }
     const fs::path obj = root / "second" / "quad.obj", converted = root / "first" / "quad.mesh";
-    if (c.package) {
+    if (c.package && !c.storedLoose) {
       ASSERT_TRUE(openRun());
     }
     write(obj, kQuadObj);
@@ -181,6 +192,11 @@ TEST_F(MeshLoaderTest, MeshMadeFromAnObjIsMadeAgainWhenTheObjChanges) {
     ASSERT_EQ(mesh.positions.size(), 4u);
     EXPECT_EQ(mesh.positions[2], glm::vec3(1, 1, 0));
     setTime(converted, now - 500);  // converted a while ago
+    if (c.storedLoose) {
+      ASSERT_TRUE(openRun());
+      loadMesh("quad", mesh);
+      EXPECT_EQ(mesh.positions[2], glm::vec3(1, 1, 0));
+    }
 
     if (c.package) {
       ASSERT_TRUE(openRun());

@@ -729,6 +729,34 @@ TEST_F(PackageTest, StreamPastTheInflateLimitIsDamaged) {
   EXPECT_EQ(storedStream("big.data"), kit::compressBuffer(zeros));
 }
 
+// A stored stream that inflates past the limit, its loose file unchanged and as large: the run
+// that meets it says the damage and the refusal and drops the dead stream, and the next run says
+// the refusal only.
+TEST_F(PackageTest, DeadStreamPastTheInflateLimitGoesWithTheRefusal) {
+  const Buffer zeros(1024 * 1024, 0);
+  testsupport::writeFile(assets / "big.data", zeros);
+  ASSERT_TRUE(openPackage("test.quon"));
+  loadFromPackage("big.data");
+  nextRun(kBaseTime + 10);
+  takeLog();
+  packageInflateLimit = 64 * 1024;
+  const std::string refused =
+      "Package error: big.data is not stored: its 1048576 bytes are more than the 65536 the "
+      "package reads back; the loose file is served\n";
+  EXPECT_EQ(loadFromPackage("big.data")->buffer(), zeros);
+  EXPECT_EQ(takeLog(),
+            "Package error: big.data is damaged in the package (Inflate failed: the stream "
+            "inflates to more than 65536 bytes)\n" +
+                refused);
+  for (int run = 1; run <= 2; ++run) {
+    nextRun(kBaseTime + 10 + run);
+    EXPECT_EQ(loadFromPackage("big.data")->buffer(), zeros);
+    EXPECT_EQ(takeLog(), refused);
+  }
+  releasePackage();
+  EXPECT_EQ(storedStream("big.data"), bytes("(missing)"));
+}
+
 // A loose file larger than the package reads back is served from the loose file and never
 // stored, with one line per run that names it, its size and the limit; the package stays as it
 // was. A script counts by its bytecode.
@@ -778,47 +806,80 @@ TEST_F(PackageTest, LooseFilePastTheInflateLimitIsServedAndNotStored) {
   EXPECT_EQ(storedStream("grown.png"), kit::compressBuffer(bytes("small yet")));
 }
 
-// The compound file matches names in either case, so two loose files whose names differ only in
-// case could share one stream. Each is served its own bytes instead: the one that has the stream
-// from it, the other from its loose file, said once a run. Once the other is gone the one left
-// keeps its stream; a file renamed in case only takes the stream over.
+// The compound file matches names in either case (each UTF-16 unit upper-cased by Unicode's
+// simple mapping), so two loose files whose names differ only in case could share one stream.
+// Each is served its own bytes instead: the one that has the stream from it, the other from its
+// loose file, said once a run. Once the other is gone the one left keeps its stream; a file
+// renamed in case only takes the stream over. Peers find each name once.
 TEST_F(PackageTest, NamesThatDifferOnlyInCaseNeverShareAStream) {
-  loose("Box.txt", "width 1");
-  loose("box.txt", "width 5");
-  loose("Ring.txt", "old ring");
-  const std::string clash =
-      "Package error: box.txt is not stored: Box.txt differs from it only in case, and the "
-      "package would hold one stream for both; it is read from its loose file\n";
-  ASSERT_TRUE(openPackage("test.quon"));
-  EXPECT_EQ(loadFromPackage("Ring.txt")->buffer(), bytes("old ring"));
-  for (int run = 0; run < 3; ++run) {
-    takeLog();
-    EXPECT_EQ(loadFromPackage("Box.txt")->buffer(), bytes("width 1")) << run;
-    EXPECT_EQ(loadFromPackage("box.txt")->buffer(), bytes("width 5")) << run;
-    EXPECT_EQ(loadFromPackage("box.txt")->buffer(), bytes("width 5")) << run;
-    EXPECT_EQ(loadFromPackage("Box.txt")->buffer(), bytes("width 1")) << run;
-    EXPECT_EQ(takeLog(), (run == 0 ? compressedLine("Box.txt", "width 1") : "") + clash) << run;
-    nextRun(kBaseTime + 10 + run);
-  }
+  struct Names {
+    std::string Box, box, Ring, ring;
+  };
+  const Names sets[] = {{"Box.txt", "box.txt", "Ring.txt", "ring.txt"},
+                        {"\xCE\x91\xCE\x92.txt", "\xCE\xB1\xCE\xB2.txt",    // Greek
+                         "\xD0\x96\xD0\xA9.txt", "\xD0\xB6\xD1\x89.txt"}};  // Cyrillic
+  for (const Names& n : sets) {
+    SCOPED_TRACE(n.Box);
+    releasePackage();
+    fs::remove_all(assets);
+    fs::create_directories(assets);
+    loose(n.Box, "width 1");
+    loose(n.box, "width 5");
+    loose(n.Ring, "old ring");
+    const std::string clash = "Package error: " + n.box + " is not stored: " + n.Box +
+                              " differs from it only in case, and the package would hold one "
+                              "stream for both; it is read from its loose file\n";
+    ASSERT_TRUE(openPackage("test.quon"));
+    EXPECT_EQ(loadFromPackage(n.Ring)->buffer(), bytes("old ring"));
+    for (int run = 0; run < 3; ++run) {
+      takeLog();
+      EXPECT_EQ(loadFromPackage(n.Box)->buffer(), bytes("width 1")) << run;
+      EXPECT_EQ(loadFromPackage(n.box)->buffer(), bytes("width 5")) << run;
+      EXPECT_EQ(loadFromPackage(n.box)->buffer(), bytes("width 5")) << run;
+      EXPECT_EQ(loadFromPackage(n.Box)->buffer(), bytes("width 1")) << run;
+      EXPECT_EQ(takeLog(), (run == 0 ? compressedLine(n.Box, "width 1") : "") + clash) << run;
+      nextRun(kBaseTime + 10 + run);
+    }
 
-  fs::remove(assets / "box.txt");
-  fs::remove(assets / "Ring.txt");
-  loose("ring.txt", "new ring", kBaseTime + 50);
-  EXPECT_EQ(loadFromPackage("Box.txt")->buffer(), bytes("width 1"));
-  EXPECT_THROW(loadFromPackage("box.txt"), kit::AssetLoadExc);
-  EXPECT_EQ(takeLog(), "");
-  EXPECT_EQ(loadFromPackage("ring.txt")->buffer(), bytes("new ring"));
-  EXPECT_EQ(takeLog(), "Package updating ring.txt(" + std::to_string(kBaseTime + 50) + " vs " +
-                           std::to_string(kBaseTime) + " of Ring.txt)\n" +
-                           compressedLine("ring.txt", "new ring"));
-  nextRun(kBaseTime + 60);
-  EXPECT_EQ(loadFromPackage("ring.txt")->buffer(), bytes("new ring"));
-  EXPECT_THROW(loadFromPackage("Ring.txt"), kit::AssetLoadExc);
-  EXPECT_EQ(takeLog(), "");
-  releasePackage();
-  const auto names = kit::storage::Storage::open(package)->streamNames();
-  EXPECT_EQ(std::set<std::u16string>(names.begin(), names.end()),
-            std::set<std::u16string>({u"Box.txt", u"ring.txt", kStoredTimesStream}));
+    fs::remove(assets / n.box);
+    fs::remove(assets / n.Ring);
+    loose(n.ring, "new ring", kBaseTime + 50);
+    EXPECT_EQ(loadFromPackage(n.Box)->buffer(), bytes("width 1"));
+    EXPECT_THROW(loadFromPackage(n.box), kit::AssetLoadExc);
+    EXPECT_EQ(takeLog(), "");
+    EXPECT_EQ(loadFromPackage(n.ring)->buffer(), bytes("new ring"));
+    EXPECT_EQ(takeLog(), "Package updating " + n.ring + "(" + std::to_string(kBaseTime + 50) +
+                             " vs " + std::to_string(kBaseTime) + " of " + n.Ring + ")\n" +
+                             compressedLine(n.ring, "new ring"));
+    nextRun(kBaseTime + 60);
+    EXPECT_EQ(loadFromPackage(n.ring)->buffer(), bytes("new ring"));
+    EXPECT_THROW(loadFromPackage(n.Ring), kit::AssetLoadExc);
+    EXPECT_EQ(takeLog(), "");
+    releasePackage();
+    const auto names = kit::storage::Storage::open(package)->streamNames();
+    std::u16string Box, ring;
+    kit::storage::utf16FromUtf8(n.Box, &Box);
+    kit::storage::utf16FromUtf8(n.ring, &ring);
+    EXPECT_EQ(std::set<std::u16string>(names.begin(), names.end()),
+              std::set<std::u16string>({Box, ring, kStoredTimesStream}));
+
+    // olefile finds no two streams of one name (it compares them lower-cased).
+    const fs::path script = dir / "names.py";
+    testsupport::writeFile(script, std::string(R"(
+import olefile, sys
+ole = olefile.OleFileIO(sys.argv[1])
+for issue in ole.parsing_issues:
+    print(issue[1])
+print(len(ole.listdir()), 'streams')
+)"));
+    int status = -1;
+    const std::string said = testsupport::runCommand(
+        testsupport::systemPython() + " " + testsupport::shellQuoted(script.string()) + " " +
+            testsupport::shellQuoted(package.string()) + " 2>&1",
+        &status);
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_EQ(said, "3 streams\n");
+  }
 }
 
 // A package written while both names shared one stream holds the bytes of the last one stored,
@@ -844,8 +905,9 @@ TEST_F(PackageTest, AStreamSharedByTwoNamesInAnEarlierPackageServesNeitherWrongl
   fs::remove(assets / "box.txt");
   nextRun(kBaseTime + 20);
   EXPECT_EQ(loadFromPackage("Box.txt")->buffer(), bytes("width 1"));
-  EXPECT_EQ(takeLog(), "Package updating Box.txt(" + std::to_string(kBaseTime) + " vs " +
-                           std::to_string(kBaseTime) + " of box.txt)\n" +
+  // Two times in one second show their nanoseconds.
+  EXPECT_EQ(takeLog(), "Package updating Box.txt(" + std::to_string(kBaseTime) + ".000000000 vs " +
+                           std::to_string(kBaseTime) + ".000000500 of box.txt)\n" +
                            compressedLine("Box.txt", "width 1"));
   nextRun(kBaseTime + 30);
   EXPECT_EQ(loadFromPackage("Box.txt")->buffer(), bytes("width 1"));

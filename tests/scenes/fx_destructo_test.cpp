@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <vector>
@@ -106,6 +109,58 @@ TEST_F(DestructoTest, ChickCacheIsWrittenOnceThenServedByThePackage) {
   EXPECT_FALSE(fs::exists(cache()));
   EXPECT_EQ(corners(), n);
   EXPECT_EQ(log.str().find("chick.data"), std::string::npos) << log.str();
+}
+
+// The cache is known by the chick it was made from: a chick reshaped with every face kept (each
+// x scaled by 1.6) gets clusters of its own shape.
+TEST_F(DestructoTest, ChickReshapedWithItsFacesKeptGetsItsCacheRebuilt) {
+  ASSERT_TRUE(openPackage("test.quon"));
+  setupDestructo();
+  const std::size_t n = corners();
+  const kit::Buffer before = testsupport::readFile(cache());
+  shutdownDestructo();
+  releasePackage();
+
+  const fs::path obj = root / "shipped" / "chick.obj";
+  const kit::Buffer text = testsupport::readFile(obj);
+  std::istringstream lines(std::string(text.begin(), text.end()));
+  std::ostringstream wider;
+  for (std::string line; std::getline(lines, line);) {
+    float x, y, z;
+    if (line.rfind("v ", 0) == 0 && std::sscanf(line.c_str(), "v %f %f %f", &x, &y, &z) == 3) {
+      wider << "v " << x * 1.6f << " " << y << " " << z << "\n";
+    } else {
+      wider << line << "\n";
+    }
+  }
+  testsupport::writeFile(obj, wider.str());
+
+  ASSERT_TRUE(openPackage("test.quon"));
+  setupDestructo();
+  ASSERT_EQ(corners(), n);
+  const kit::Buffer after = testsupport::readFile(cache());
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_NE(after, before);
+  // The cluster points spread as wide as the new chick, not the old one.
+  const float halfWidth = (chickBounds.max.x - chickBounds.min.x) * 0.5f;
+  const float centre = (chickBounds.max.x + chickBounds.min.x) * 0.5f;
+  float widest = 0.0f;
+  for (std::size_t i = 0; i < n; ++i) {
+    float x;
+    std::memcpy(&x, after.data() + 12 * i, sizeof x);
+    widest = std::max(widest, std::fabs(x - centre));
+  }
+  EXPECT_GT(widest, 0.9f * halfWidth);
+
+  // Unchanged since: the next run builds nothing.
+  shutdownDestructo();
+  releasePackage();
+  const auto made = fs::last_write_time(cache());
+  ASSERT_TRUE(openPackage("test.quon"));
+  log.str("");
+  setupDestructo();
+  EXPECT_EQ(fs::last_write_time(cache()), made);
+  EXPECT_EQ(log.str(), "");
 }
 
 TEST_F(DestructoTest, CacheOfAnotherChickIsRebuilt) {

@@ -411,7 +411,8 @@ TEST(BadInputTest, PackagesThatCannotServeFallBackToLooseFiles) {
 }
 
 // A package the user may not write (here: a file mode the run's user cannot write through)
-// serves its streams; a newer loose file is used in the run but not stored.
+// serves its streams; a newer loose file is used in the run but not stored, said once however
+// often it is loaded (the shared script by every effect).
 TEST(BadInputTest, ReadOnlyPackageServesEditsWithoutStoringThem) {
   testsupport::TempDir folder{"bad-input"};
   fs::create_directories(folder / "assets");
@@ -422,6 +423,9 @@ TEST(BadInputTest, ReadOnlyPackageServesEditsWithoutStoringThem) {
   kit::Buffer edited = testsupport::readFile(QUON_SOURCE_DIR "/assets/demo.s");
   for (char c : std::string("\nerror('edited')\n")) edited.push_back(static_cast<std::uint8_t>(c));
   testsupport::writeFile(folder / "assets" / "demo.s", edited);
+  kit::Buffer common = testsupport::readFile(QUON_SOURCE_DIR "/assets/fxCommon.s");
+  for (char c : std::string("\n-- edited\n")) common.push_back(static_cast<std::uint8_t>(c));
+  testsupport::writeFile(folder / "assets" / "fxCommon.s", common);
   fs::permissions(package, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   // Root writes through any file mode, so the run drops to an unprivileged user.
   std::string prefix;
@@ -438,7 +442,9 @@ TEST(BadInputTest, ReadOnlyPackageServesEditsWithoutStoringThem) {
   ShowRun run =
       runFrames(folder.path(), "HOME=/nonexistent MESA_SHADER_CACHE_DISABLE=true", prefix);
   EXPECT_EQ(run.status, 0) << run.text;
-  expectLines(run, {"Package updating demo\\.s\\([0-9]+ vs [0-9]+\\)",
+  expectLines(run, {"Package updating fxCommon\\.s\\([0-9]+ vs [0-9]+\\)",
+                    quoted("Package error: fxCommon.s is not stored: the package is read-only"),
+                    "Package updating demo\\.s\\([0-9]+ vs [0-9]+\\)",
                     quoted("Package error: demo.s is not stored: the package is read-only"),
                     R"(Script demo\.s error: demo\.s:[0-9]+: edited)"});
   EXPECT_EQ(testsupport::readFile(package), before);
