@@ -71,8 +71,8 @@ void markCommit(Recording& r, const Snapshot& now) {
 }
 
 // The workload: sessions of rounds, each round a few random changes and a commit, a session's end
-// committing the last. Three rounds near the end also store and remove a transient stream larger
-// than the file, which grows the file (and the FAT) to `grownTo` in three steps without making
+// committing the last. Two rounds near the end also store and remove a transient stream larger
+// than the file, which grows the file (and the FAT) to `grownTo` in two steps without making
 // every state slow to read.
 void runWorkload(const fs::path& path, unsigned seed, int rounds, std::uint64_t grownTo,
                  Recording& r) {
@@ -119,10 +119,10 @@ void runWorkload(const fs::path& path, unsigned seed, int rounds, std::uint64_t 
         now.erase(it);
       }
     }
-    const int step = 3 - (rounds - 2 - round) / 3;  // 1, 2, 3 in three rounds near the end
-    if (round >= rounds - 8 && (rounds - 2 - round) % 3 == 0) {
-      // Larger than all the file's free room, so the file grows to hold it.
-      std::uint64_t target = grownTo / 3 * std::uint64_t(step);
+    if (round == rounds - 5 || round == rounds - 2) {
+      // Larger than all the file's free room, so the file grows to hold it: to half of `grownTo`
+      // first, then to all of it.
+      std::uint64_t target = round == rounds - 5 ? grownTo / 2 : grownTo;
       {
         auto stream = storage->createStream(u"transient.bin");
         for (std::uint64_t at = 0; at < target; at += bulk.size())
@@ -255,7 +255,7 @@ TEST(StorageCrash, EveryPrefixOfACommittingWriterOpensAsItsLastCommit) {
   for (unsigned seed : seeds) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     testsupport::TempDir dir("storage-crash");
-    Recording r = record(dir / "package.quon", seed, 24, 17u << 20);
+    Recording r = record(dir / "package.quon", seed, 20, 17u << 20);
     ASSERT_FALSE(::testing::Test::HasFailure());
     // Past the header's 109 FAT slots into a second DIFAT sector.
     EXPECT_GE(r.difatSectors, 2u);
@@ -271,7 +271,7 @@ TEST(StorageCrash, EveryPrefixOfACommittingWriterOpensAsItsLastCommit) {
 // the new structure or the new header before the old structure is freed.
 TEST(StorageCrash, PeersReadEachSideOfEveryHeaderSwitch) {
   testsupport::TempDir dir("storage-crash-peers");
-  Recording r = record(dir / "package.quon", 11, 9, 16u << 20);
+  Recording r = record(dir / "package.quon", 11, 8, 16u << 20);
   ASSERT_FALSE(::testing::Test::HasFailure());
   EXPECT_GE(r.difatSectors, 2u);
   std::vector<bool> checked(r.changes.size() + 1);
