@@ -14,6 +14,20 @@
 
 namespace kit::storage {
 
+namespace {
+
+WriteObserver observer;
+
+void observe(const std::string& file, std::uint64_t offset, const void* data, std::size_t count) {
+  if (observer) observer(file, offset, data, count);
+}
+
+}  // namespace
+
+void observeWrites(WriteObserver next) {
+  observer = std::move(next);
+}
+
 File::File(const std::filesystem::path& path, bool create) : name_(path.string()) {
   int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0);
   fd_ = ::open(name_.c_str(), flags, 0644);
@@ -39,6 +53,7 @@ File::File(const std::filesystem::path& path, bool create) : name_(path.string()
   }
   // Emptied only once the lock is ours, so a file that someone else holds is never destroyed.
   if (create && ::ftruncate(fd_, 0) != 0) fail("cannot empty");
+  if (create) observe(name_, 0, nullptr, 0);
 }
 
 File::~File() {
@@ -71,6 +86,8 @@ void File::readAt(std::uint64_t offset, void* out, std::size_t count) const {
 void File::writeAt(std::uint64_t offset, const void* data, std::size_t count) {
   const auto* bytes = static_cast<const char*>(data);
   written_ = true;
+  const std::uint64_t start = offset;
+  const std::size_t whole = count;
   while (count > 0) {
     ssize_t put = ::pwrite(fd_, bytes, count, static_cast<off_t>(offset));
     if (put < 0 && errno == EINTR) continue;
@@ -79,10 +96,13 @@ void File::writeAt(std::uint64_t offset, const void* data, std::size_t count) {
     offset += static_cast<std::uint64_t>(put);
     count -= static_cast<std::size_t>(put);
   }
+  observe(name_, start, data, whole);
 }
 
 void File::growTo(std::uint64_t size) {
-  if (size > this->size() && ::ftruncate(fd_, static_cast<off_t>(size)) != 0) fail("cannot grow");
+  if (size <= this->size()) return;
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) fail("cannot grow");
+  observe(name_, size, nullptr, 0);
 }
 
 void File::sync() {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace kit::storage {
@@ -32,5 +33,11 @@ class File {
   bool written_ = false;  // sync() flushes only a file that was written
   std::string name_;
 };
+
+// Tests see each change that reaches any File once it has: `count` bytes written at `offset`, or,
+// with `data` null, the file's size set to `offset`. An empty observer (the default) sees nothing.
+using WriteObserver = std::function<void(const std::string& file, std::uint64_t offset,
+                                         const void* data, std::size_t count)>;
+void observeWrites(WriteObserver observer);
 
 }  // namespace kit::storage

@@ -31,8 +31,8 @@ void reserveMiniSectors(File& file, format::Image& image, std::uint32_t count,
                         PendingFree& pending);
 std::uint32_t allocateMiniSector(format::Image& image);
 
-// Writes the directory to a fresh chain, then the tables, then the header; frees `pending`
-// afterwards. On return the file's structure is `image`.
+// Writes the directory (and the DIFAT, when the FAT has grown) to fresh chains, then the tables,
+// then the header; frees `pending` afterwards. On return the file's structure is `image`.
 void commit(File& file, format::Image& image, PendingFree& pending);
 
 }  // namespace kit::storage

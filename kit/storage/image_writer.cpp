@@ -13,17 +13,33 @@ using namespace format;
 namespace {
 
 void addFatSector(Image& image) {
-  // A new FAT sector sits at the start of the range it covers, so it describes itself.
+  // A new FAT sector sits at the start of the range it covers, so it describes itself. The DIFAT
+  // that lists it is written at the commit.
   std::uint32_t sector = image.sectorLimit++;
   image.owned.push_back(true);
   image.fatSectors.push_back(sector);
   image.diskFat.resize(image.diskFat.size() + kIdsPerSector, kUnknown);
-  if (image.fatSectors.size() >
-      kHeaderDifatSlots + kDifatIdsPerSector * image.difatSectors.size()) {
-    image.difatSectors.push_back(image.sectorLimit++);
-    image.owned.push_back(true);
-    image.diskDifat.resize(image.diskDifat.size() + kIdsPerSector, kUnknown);
-  }
+}
+
+std::size_t difatSectorsFor(std::size_t fatSectors) {
+  return fatSectors <= kHeaderDifatSlots
+             ? 0
+             : (fatSectors - kHeaderDifatSlots + kDifatIdsPerSector - 1) / kDifatIdsPerSector;
+}
+
+// The DIFAT on disk lists the FAT sectors that the header counts, and its last sector ends the
+// chain: a FAT grown since the header was written gets a whole new DIFAT in sectors that header
+// does not use, and the old one is freed with the rest.
+void moveDifat(Image& image, PendingFree& pending) {
+  std::uint32_t listed = get32(&image.diskHeader[44]);
+  if (image.fatSectors.size() == listed || difatSectorsFor(image.fatSectors.size()) == 0) return;
+  pending.sectors.insert(pending.sectors.end(), image.difatSectors.begin(),
+                         image.difatSectors.end());
+  image.difatSectors.clear();
+  // Each sector taken may add a FAT sector and so one more DIFAT entry.
+  while (image.difatSectors.size() < difatSectorsFor(image.fatSectors.size()))
+    image.difatSectors.push_back(allocateSector(image));
+  image.diskDifat.assign(image.difatSectors.size() * kIdsPerSector, kUnknown);
 }
 
 void linkChain(std::vector<std::uint32_t>& table, const std::vector<std::uint32_t>& chain) {
@@ -275,6 +291,7 @@ void commit(File& file, Image& image, PendingFree& pending) {
       image.miniFatChain.push_back(allocateSector(image));
     image.diskMiniFat.assign(miniFatSectors * kIdsPerSector, kUnknown);
   }
+  moveDifat(image, pending);
   if (!image.root.chain.empty()) image.root.size = image.root.chain.size() * kSectorSize;
   file.growTo(sectorOffset(image.sectorLimit));
 

@@ -133,7 +133,7 @@ void appendBytes(State& state, Entry& e, const std::uint8_t* data, std::size_t c
   if (replaceAs) {
     // The old chain stays allocated, and on disk, until the commit that drops it.
     auto& freed = e.inMiniStream() ? pending.miniSectors : pending.sectors;
-    freed = e.chain;
+    freed.insert(freed.end(), e.chain.begin(), e.chain.end());
     base = Entry{};
     base.name = *replaceAs;
   }

@@ -7,43 +7,18 @@
 #include <map>
 
 #include "kit/storage/storage.h"
+#include "tests/support/compound_peers.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using kit::Buffer;
 using kit::storage::Storage;
-using testsupport::readFile;
+using testsupport::expectGsfReads;
+using testsupport::expectOlefileReads;
 using testsupport::runCommand;
 using testsupport::shellQuoted;
 
 namespace {
-
-// Extracts every stream into a folder and checks that each storage's children form a binary
-// search tree in the format's name order with valid red-black colouring.
-const char* kOlefileCheck = R"(
-import olefile, os, sys
-ole = olefile.OleFileIO(sys.argv[1])
-for path in ole.listdir():
-    with open(os.path.join(sys.argv[2], path[-1]), 'wb') as out:
-        out.write(ole.openstream(path).read())
-entries = ole.direntries
-NONE = 0xFFFFFFFF
-def key(name): return (len(name), name.upper())
-def black_height(sid, low, high):
-    if sid == NONE: return 1
-    e = entries[sid]
-    k = key(e.name)
-    assert (low is None or low < k) and (high is None or k < high), 'name order'
-    left, right = black_height(e.sid_left, low, k), black_height(e.sid_right, k, high)
-    assert left == right, 'black height'
-    if e.color == 0:
-        assert all(c == NONE or entries[c].color == 1 for c in (e.sid_left, e.sid_right)), 'red red'
-    return left + e.color
-root = entries[0]
-assert root.sid_child == NONE or entries[root.sid_child].color == 1, 'red tree root'
-black_height(root.sid_child, None, None)
-print('tree ok')
-)";
 
 std::u16string wide(const std::string& name) {
   return std::u16string(name.begin(), name.end());
@@ -53,35 +28,6 @@ void writeAll(const fs::path& path, const std::map<std::string, Buffer>& streams
   auto storage = Storage::create(path);
   for (const auto& [name, bytes] : streams)
     storage->createStream(wide(name))->write(bytes.data(), bytes.size());
-}
-
-void expectOlefileReads(const testsupport::TempDir& dir, const fs::path& file,
-                        const std::map<std::string, Buffer>& streams) {
-  fs::path script = dir / "check.py", out = dir / "olefile_out";
-  fs::create_directories(out);
-  testsupport::writeFile(script, std::string(kOlefileCheck));
-  int status = -1;
-  std::string said =
-      runCommand(testsupport::systemPython() + " " + shellQuoted(script.string()) + " " +
-                     shellQuoted(file.string()) + " " + shellQuoted(out.string()) + " 2>&1",
-                 &status);
-  ASSERT_EQ(status, 0) << said;
-  EXPECT_NE(said.find("tree ok"), std::string::npos) << said;
-  for (const auto& [name, bytes] : streams) EXPECT_EQ(readFile(out / name), bytes) << name;
-}
-
-void expectGsfReads(const fs::path& file, const std::map<std::string, Buffer>& streams) {
-  int status = -1;
-  std::string listing = runCommand("gsf list " + shellQuoted(file.string()) + " 2>&1", &status);
-  ASSERT_EQ(status, 0) << listing;
-  for (const auto& [name, bytes] : streams) {
-    EXPECT_NE(listing.find(std::to_string(bytes.size()) + " " + name + "\n"), std::string::npos)
-        << name << " in\n"
-        << listing;
-    std::string content = runCommand("gsf cat " + shellQuoted(file.string()) + " " + name, &status);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(Buffer(content.begin(), content.end()), bytes) << name;
-  }
 }
 
 }  // namespace
