@@ -1,5 +1,5 @@
 // Bad input as a user meets it: the real frame runner on broken assets, packages, sound and GL,
-// with the exact lines it prints and its exit status (the README's troubleshooting table).
+// with the exact lines it prints and its exit status (docs/troubleshooting.md).
 // Relies on build/quon-frames, the repository's assets, kit::storage and setpriv when root.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,7 +1,8 @@
 // scripts/contact-sheet refusing what it cannot render, at once with status 2; its pages split by
 // height and area; a sheet that takes its name only once it is whole; a relative --out in the
-// caller's folder. Each test runs a copy of the script in a tree of its own, with the real frame
-// runner (and a package of its own) or stand-ins for it and for ImageMagick's montage.
+// caller's folder; its count of the frames rendered. Each test runs a copy of the script in a tree
+// of its own, with the real frame runner (and a package of its own) or stand-ins for it and for
+// ImageMagick's montage.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -16,7 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A stand-in frame runner: notes that it ran and writes an empty file for each time.
+// A stand-in frame runner: notes that it ran and writes an empty file for each time, the next
+// one FRAME_SECONDS later (none by default).
 const char* const kFakeRunner = R"(#!/usr/bin/env bash
 set -euo pipefail
 while [ $# -gt 0 ]; do
@@ -28,7 +30,10 @@ while [ $# -gt 0 ]; do
 done
 touch "$(dirname "$0")/../rendered"
 IFS=, read -ra all <<<"$times"
-for t in "${all[@]}"; do : >"$out/frame-$t.png"; done
+for t in "${all[@]}"; do
+  : >"$out/frame-$t.png"
+  sleep "${FRAME_SECONDS:-0}"
+done
 )";
 
 // A stand-in montage: notes its tile and how many frames each page holds, writes "sheet" to its
@@ -222,5 +227,27 @@ TEST(ContactSheetTest, RelativeOutIsTheCallersFolder) {
   EXPECT_EQ(status, 0) << text;
   EXPECT_TRUE(fs::exists(tree.caller() / name)) << text;
   EXPECT_EQ(tree.callerFiles(), std::vector<std::string>{name});
-  EXPECT_EQ(text.rfind((tree.caller() / name).string() + ": 2 frames every 200 s", 0), 0u) << text;
+  EXPECT_NE(text.find("\n" + (tree.caller() / name).string() + ": 2 frames every 200 s\n"),
+            std::string::npos)
+      << text;
+}
+
+// A run says what it renders, counts the frames while the frame runner makes them (here one a
+// second, so the count is seen between them) and says when they are all done.
+TEST(ContactSheetTest, FramesAreCountedAsTheyAreRendered) {
+  SheetTree tree(false, true);
+  int status = -1;
+  const std::string text = tree.run("--every 100 --out sheet.png", &status, "FRAME_SECONDS=1");
+  EXPECT_EQ(status, 0) << text;
+  const std::size_t start = text.find(
+      "contact-sheet: rendering 3 frames at 320x180, one every 100 s from 0 s (the first is "
+      "black: the show fades in)\n");
+  const std::size_t between = std::min(text.find("contact-sheet: 1 of 3 frames rendered\n"),
+                                       text.find("contact-sheet: 2 of 3 frames rendered\n"));
+  const std::size_t done = text.find("contact-sheet: 3 of 3 frames rendered; laying them out\n");
+  EXPECT_EQ(start, 0u) << text;
+  EXPECT_NE(between, std::string::npos) << text;
+  EXPECT_NE(done, std::string::npos) << text;
+  EXPECT_LT(between, done) << text;
+  EXPECT_NE(text.find("sheet.png: 3 frames every 100 s"), std::string::npos) << text;
 }

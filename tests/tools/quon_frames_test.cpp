@@ -264,7 +264,10 @@ TEST(QuonFramesTest, BadArgumentsAreNamedAndGiveUsageStatus) {
       {"--times nan", "\"nan\""},
       {"--times 2,inf", "\"2,inf\""},
       {"--times -INF", "\"-INF\""},
-      {"--frobnicate", "\"--frobnicate\""},
+      {"--frobnicate",
+       "quon-frames: unknown argument \"--frobnicate\" (want --size, --no-aa, --times, --out, "
+       "--profile or --help)"},
+      {"frames", "unknown argument \"frames\" (want "},
       {"--out", "--out needs a value"},
       {"--profile 0", "\"0\""},
       {"--profile fast", "\"fast\""},
@@ -358,11 +361,14 @@ TEST(QuonFramesTest, HelpPrintsTheUsage) {
   EXPECT_EQ(text.rfind("usage: quon-frames [--size WxH]", 0), 0u) << text;
   EXPECT_NE(text.find("the state the frames before it in the run leave"), std::string::npos)
       << text;
+  // The default time draws nothing but black, which would look like a failure.
+  EXPECT_NE(text.find("Time 0 is black, since the show fades in from black"), std::string::npos)
+      << text;
 }
 
 // A folder that cannot be made, or one that exists but takes no files (/proc takes none even
-// from root), is named in full with the system's reason before any frame is drawn: the run
-// prints that one line.
+// from root, and its ENOENT alone would read as if it were missing), is named in full with the
+// system's reason before any frame is drawn: the run prints that one line.
 TEST(QuonFramesTest, OutputFolderThatCannotBeMadeOrWrittenIsRefusedWithTheReason) {
   testsupport::TempDir folder{"quon-frames"};
   makeRunFolder(folder.path());
@@ -371,7 +377,7 @@ TEST(QuonFramesTest, OutputFolderThatCannotBeMadeOrWrittenIsRefusedWithTheReason
   const std::pair<fs::path, std::string> cases[] = {
       {folder / "taken" / "frames",
        "cannot create the folder " + (folder / "taken" / "frames").string() + " (Not a directory)"},
-      {"/proc", "cannot write in the folder /proc (No such file or directory)"},
+      {"/proc", "cannot write in the folder /proc: it takes no files (No such file or directory)"},
   };
   for (const auto& [out, message] : cases) {
     EXPECT_EQ(runFrames("--out " + testsupport::shellQuoted(out.string()), folder.path(), log), 1);

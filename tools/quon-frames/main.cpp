@@ -64,9 +64,10 @@ const char* const kUsage =
 const char* const kHelp =
     "Renders the show at each time to DIR/frame-T.png (defaults: 960x540, antialias on, time 0,\n"
     "DIR frames), or with --profile plays it at FPS frames per second of show time and prints\n"
-    "a table of frame times. The times of one run are drawn in order, as one show with seeks:\n"
-    "each frame shows the state the frames before it in the run leave, so frame 80 rendered\n"
-    "alone can differ from frame 80 rendered after 66, 67, ..., 79.\n";
+    "a table of frame times. Time 0 is black, since the show fades in from black: give a later\n"
+    "time to see a scene (--times 150). The times of one run are drawn in order, as one show\n"
+    "with seeks: each frame shows the state the frames before it in the run leave, so frame 80\n"
+    "rendered alone can differ from frame 80 rendered after 66, 67, ..., 79.\n";
 
 bool parseSize(const std::string& text, int* width, int* height) {
   char x = 0;
@@ -163,7 +164,8 @@ bool parseArguments(int argc, char** argv, Options* options, std::string* proble
         }
       }
     } else {
-      *problem = "unknown argument \"" + arg + "\"";
+      *problem = "unknown argument \"" + arg +
+                 "\" (want --size, --no-aa, --times, --out, --profile or --help)";
       return false;
     }
   }
@@ -247,8 +249,8 @@ int main(int argc, char** argv) {
   std::string why;
   if (!profiling && !folderTakesFiles(options.out, &why)) {
     kit::console() << "Frames error: cannot write in the folder "
-                   << std::filesystem::absolute(options.out).string() << " (" << why << ")"
-                   << std::endl;
+                   << std::filesystem::absolute(options.out).string() << ": it takes no files ("
+                   << why << ")" << std::endl;
     return 1;
   }
 
