@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -15,8 +16,10 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "geometry/voxel_grid.h"
+#include "kit/app/stop_deadline.h"
 #include "kit/asset_folders.h"
 #include "kit/console.h"
 #include "kit/data_source.h"
@@ -599,6 +602,60 @@ TEST_F(ScriptHostTest, FinaliserErrorsAtCloseAreThatScriptsFailedCall) {
     log.str("");
   }
   EXPECT_EQ(log.str(), "dropped\nsecond\nfirst\n");
+}
+
+// A host object whose finaliser takes 0.4 s, as freeing a big heap or many host objects may.
+int slowFinaliser(lua_State*) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  return 0;
+}
+int newSlowHostObject(lua_State* state) {
+  lua_newuserdata(state, 1);
+  lua_createtable(state, 0, 1);
+  lua_pushcfunction(state, slowFinaliser);
+  lua_setfield(state, -2, "__gc");
+  lua_setmetatable(state, -2);
+  return 1;
+}
+
+// A stop has been asked for when the script is closed, as at the shutdown after a signal.
+void closeAfterAStop() {
+  kit::app::startStopDeadline();
+  {
+    Script script("fxClosing.s", nullptr);
+    lua_pushcfunction(script.state, newSlowHostObject);
+    lua_setglobal(script.state, "slowHostObject");
+    script.call("update", "");
+    kit::app::requestStopDeadline();
+  }
+  std::cerr << "closed" << std::endl;
+  std::exit(0);
+}
+
+// The stop deadline cuts what the script's own code does at its close, never the host's work:
+// the collection of its heap and the host's finalisers, however long they take.
+TEST_F(ScriptHostTest, ClosingAfterAStopCutsOnlyTheScriptsOwnFinalisers) {
+  struct Case {
+    const char* source;
+    int status;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"function update()\n  kept = {}\n  for i = 1, 3 do kept[i] = slowHostObject() end\n"
+       "  for i = 1, 3 do slowHostObject() end\nend\n",
+       0, "\nclosed\n$"},
+      {"function update() kept = newproxy(true) getmetatable(kept).__gc = function() while true "
+       "do end end end\n",
+       1, "\nScript fxClosing\\.s did not stop; the process ends at once\n$"},
+      {"function update() collectgarbage('stop') local p = newproxy(true) getmetatable(p).__gc = "
+       "function() while true do end end end\n",
+       1, "\nScript fxClosing\\.s did not stop; the process ends at once\n$"},
+  };
+  kit::setConsoleStream(nullptr);
+  for (const Case& c : cases) {
+    write("fxClosing.s", c.source);
+    EXPECT_EXIT(closeAfterAStop(), ::testing::ExitedWithCode(c.status), c.output) << c.source;
+  }
 }
 
 void keepGridsEveryUpdate() {
