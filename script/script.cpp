@@ -86,6 +86,8 @@ void showScriptError(const std::string& report) {
   if (failureShown) failureShown(report);
 }
 
+// Logs a report made elsewhere (a host exception's, where it was thrown) and ends the process
+// with status 1, as a failed call.
 [[noreturn]] void endWithReport(const std::string& report) {
   kit::console() << report << std::flush;
   showScriptError(report);
@@ -106,7 +108,8 @@ void showScriptError(const std::string& report) {
 // stack still in place, and ends the process there: a catch-all anywhere between the host call
 // and main (the launcher has one) would otherwise take the error before it could be reported.
 // Level 0 is this handler itself. A host exception raised again by coroutine.wrap and a stop of
-// the scripts are no script's error: they pass on to the caller.
+// the scripts pass on to callOrDie, which reports the first with the lines made where it was
+// thrown.
 int failedCall(lua_State* state) {
   if (hostExceptionRaised(state) || scriptsStopping()) return 1;
   // LuaJIT's own overflow of the Lua stack inside a C function (a __tostring that formats
@@ -380,7 +383,10 @@ VoxelGrid* Script::takeVoxelGrid() {
 }
 
 int scriptPanic(lua_State* state) {
-  showScriptError(logScriptError(state, 0, errorText(state)));
+  // The host's own push into a full heap: as in a call, the name says whose heap it is.
+  std::string message = errorText(state);
+  if (message == "not enough memory") message = watchedScriptName(state) + ": " + message;
+  showScriptError(logScriptError(state, 0, message));
   // The library ends the process with status 1 once this returns.
   return 0;
 }

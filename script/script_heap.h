@@ -11,7 +11,7 @@
 struct lua_State;
 
 // As for a script's meshes, shaders and grids (script/object_bytes.h). The shipped show's
-// scripts were measured to peak at a few MiB each.
+// scripts were measured to peak below 100 KiB each.
 constexpr std::size_t kScriptHeapBytes = std::size_t(1) << 30;
 
 // A new state on the library's own allocator (luaL_newstate's), whose heap may hold at most

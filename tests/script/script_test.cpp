@@ -740,6 +740,11 @@ TEST_F(ScriptHostTest, PanicHandlerLogsTheErrorAndReturns) {
   lua_pushstring(script.state, "out of memory");
   EXPECT_EQ(scriptPanic(script.state), 0);
   EXPECT_EQ(log.str(), "Script error: out of memory\n");
+  // The library's own memory error, from a push of the host's into a full heap, names the script.
+  log.str("");
+  lua_pushstring(script.state, "not enough memory");
+  EXPECT_EQ(scriptPanic(script.state), 0);
+  EXPECT_EQ(log.str(), "Script error: fxA.s: not enough memory\n");
 }
 
 }  // namespace
