@@ -10,6 +10,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "app/solvane_app.h"
 #include "app/startup_choices.h"
@@ -55,18 +56,28 @@ const char* const kFailureLines =
     "\nScript error: demo\\.s:3: late failure\n\\[C\\]\\(-1\\): error\n"
     "demo\\.s\\(3\\): \\?\nthe box is shown\n";
 
+// A Lua error and a host function's failure (a mesh that does not exist) alike.
 TEST(ScriptFailureBoxTest, AFailedCallDuringTheShowIsShownInABoxAndEndsWithStatusOne) {
   // GTK and the window open in a freshly started copy of the binary, on a display of its own.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   ASSERT_TRUE(testsupport::useVirtualDisplay());
-  testsupport::TempDir folder("failure-box");
-  testsupport::writeFile(folder / "demo.s", kLateFailure);
-  EXPECT_EXIT(playUntilTheScriptFails(folder, false,
-                                      [] {
-                                        testsupport::typeIntoWindowWhenShownSaying(
-                                            "Error", "the box is shown", "Return");
-                                      }),
-              ::testing::ExitedWithCode(1), kFailureLines);
+  const std::pair<const char*, const char*> cases[] = {
+      {kLateFailure, kFailureLines},
+      {"function draw(t)\n  frames = (frames or 0) + 1\n"
+       "  if frames == 3 then m = mesh:new('noSuchMesh') end\nend\n",
+       "\nScript error: demo\\.s:3: Asset not found: noSuchMesh\\.obj \\(in script demo\\.s's "
+       "call draw\\)\n\\[C\\]\\(-1\\): new\ndemo\\.s\\(3\\): \\?\nthe box is shown\n"},
+  };
+  for (const auto& [script, lines] : cases) {
+    testsupport::TempDir folder("failure-box");
+    testsupport::writeFile(folder / "demo.s", script);
+    EXPECT_EXIT(playUntilTheScriptFails(folder, false,
+                                        [] {
+                                          testsupport::typeIntoWindowWhenShownSaying(
+                                              "Error", "the box is shown", "Return");
+                                        }),
+                ::testing::ExitedWithCode(1), lines);
+  }
 }
 
 // Over a full-screen show on a bare X server (no window manager gives anything the focus), the
