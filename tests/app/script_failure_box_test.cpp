@@ -2,6 +2,7 @@
 // window program shows the failure's lines in a message box before it ends with status 1.
 // Relies on Xvfb and xdotool, started and stopped by the tests, and on the repository's assets.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -26,12 +27,11 @@ namespace {
 // 320x180, with `watchTheBox` arranging what meets the box.
 void playUntilTheScriptFails(const testsupport::TempDir& folder, bool fullScreen,
                              void (*watchTheBox)()) {
-  // A box that nothing closes must not keep the test waiting; exit rather than a signal, so that
-  // this copy's virtual display goes too.
+  // A box that nothing closes must not keep the test waiting.
   std::thread([] {
     std::this_thread::sleep_for(std::chrono::seconds(60));
     std::cerr << "the box was not closed" << std::endl;
-    std::exit(3);
+    _exit(3);
   }).detach();
   kit::resetAssetDirectories();
   kit::addAssetDirectory(folder.path());

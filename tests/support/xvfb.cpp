@@ -3,6 +3,7 @@
 #include "tests/support/xvfb.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +34,9 @@ int startServer() {
   serverPid = ::fork();
   if (serverPid < 0) return -1;
   if (serverPid == 0) {
+    // The server goes with the process that started it, however that ends (a death test's
+    // _exit included), and so never keeps that process's output open.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     ::close(fds[0]);
     const std::string fd = std::to_string(fds[1]);
     // No auto-repeat ("-r"): on a busy machine xdotool can stall between a key's press and its
