@@ -2,8 +2,8 @@
 // Relies on the music clock and this frame's spectrum.
 #include <lua.hpp>
 
-#include "resources/music.h"
 #include "script/lua_modules.h"
+#include "resources/music.h"
 
 namespace {
 

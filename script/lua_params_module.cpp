@@ -3,8 +3,8 @@
 #include <lua.hpp>
 #include <string_view>
 
-#include "resources/params.h"
 #include "script/lua_modules.h"
+#include "resources/params.h"
 
 namespace {
 
