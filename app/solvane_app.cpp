@@ -66,9 +66,9 @@ void registerTimelineGlobals(lua_State* state) {
 }
 
 // A failed script call ends the process wherever it happens: the window shows its lines, which
-// are logged already, in the box of set-up failures before it goes.
+// are logged already, in the box of set-up failures before it goes. A stop signal closes it.
 void showScriptFailure(const std::string& report) {
-  kit::showMessageDialog(report, "Error");
+  kit::showMessageDialog(report, "Error", [] { return kit::app::stopSignal() != 0; });
 }
 
 }  // namespace

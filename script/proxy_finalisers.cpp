@@ -4,6 +4,8 @@
 
 #include <lua.hpp>
 
+#include "script/script_watch.h"
+
 namespace {
 
 // The registry's key for the record: a table with weak values, the proxies at 1 to n in the order
@@ -15,17 +17,20 @@ void pushProxies(lua_State* state) {
   lua_rawget(state, LUA_REGISTRYINDEX);
 }
 
-// Starts an empty record, leaving the previous one (or nil) on the stack.
-void startRecord(lua_State* state) {
+// Starts an empty record, leaving the previous one (or nil) on the stack. A strong one keeps its
+// proxies from the collector.
+void startRecord(lua_State* state, bool weak) {
   pushProxies(state);
   lua_pushlightuserdata(state, &proxiesKey);
   lua_createtable(state, 0, 1);
   lua_pushinteger(state, 0);
   lua_setfield(state, -2, "n");
-  lua_createtable(state, 0, 1);
-  lua_pushliteral(state, "v");
-  lua_setfield(state, -2, "__mode");
-  lua_setmetatable(state, -2);
+  if (weak) {
+    lua_createtable(state, 0, 1);
+    lua_pushliteral(state, "v");
+    lua_setfield(state, -2, "__mode");
+    lua_setmetatable(state, -2);
+  }
   lua_rawset(state, LUA_REGISTRYINDEX);
 }
 
@@ -61,7 +66,7 @@ int newRecordedProxy(lua_State* state) {
 }  // namespace
 
 void trackProxies(lua_State* state) {
-  startRecord(state);
+  startRecord(state, true);
   lua_pop(state, 1);
   lua_getglobal(state, "newproxy");
   lua_pushcclosure(state, newRecordedProxy, 1);
@@ -69,12 +74,21 @@ void trackProxies(lua_State* state) {
 }
 
 int finaliseProxies(lua_State* state) {
+  // From here on the collector finalises no proxy: every one runs here, inside this host call.
+  pushProxies(state);
+  if (!lua_istable(state, -1)) return 0;
+  lua_pushnil(state);
+  lua_setmetatable(state, -2);
+  lua_pop(state, 1);
   for (int round = 0; round < 10; ++round) {
-    lua_gc(state, LUA_GCCOLLECT, 0);
+    {
+      // However long the collection of a big heap takes, it runs none of the script's code.
+      const HostWorkScope host;
+      lua_gc(state, LUA_GCCOLLECT, 0);
+    }
     // Proxies that the finalisers below make go into a new record, for the next round.
-    startRecord(state);
+    startRecord(state, false);
     const int record = lua_gettop(state);
-    if (!lua_istable(state, record)) return 0;
     const int count = recordCount(state, record);
     if (count == 0) return 0;
     for (int i = count; i > 0; --i) {
@@ -96,5 +110,16 @@ int finaliseProxies(lua_State* state) {
     }
     lua_settop(state, record - 1);
   }
+  // What the last round's finalisers made is dropped unfinalised, as lua_close gives up after
+  // its tenth round: lua_close is left only the host's own finalisers.
+  pushProxies(state);
+  const int record = lua_gettop(state);
+  for (int i = recordCount(state, record); i > 0; --i) {
+    lua_rawgeti(state, record, i);
+    lua_pushnil(state);
+    lua_setmetatable(state, -2);
+    lua_pop(state, 1);
+  }
+  lua_settop(state, record - 1);
   return 0;
 }

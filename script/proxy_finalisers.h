@@ -9,8 +9,11 @@ struct lua_State;
 // metatable, in the order made. openScriptLibraries calls it once the base library is open.
 void trackProxies(lua_State* state);
 
-// For a host call just before the state closes, as lua_close would finalise: one full collection
-// (the proxies that the script dropped go the usual way), then the __gc of every proxy still
-// alive, newest first, each proxy losing its metatable afterwards so that lua_close does not
-// finalise it again. Repeated while finalisers make new proxies, at most ten times.
+// For a host call just before the state closes, as lua_close would finalise: from then on the
+// record holds its proxies strongly, so that the collector finalises none of them; a full
+// collection, the host's own work however big the heap (script/script_watch.h's HostWorkScope),
+// then the __gc of every recorded proxy, newest first, each proxy losing its metatable afterwards
+// so that it is not finalised again. Repeated while finalisers make new proxies, at most ten
+// times; the proxies that the tenth round makes lose their metatables unfinalised, so that the
+// closing runs none of the script's code (script_watch.h's closeFinalisedScriptState).
 int finaliseProxies(lua_State* state);

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <lua.hpp>
 #include <ostream>
-#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -21,7 +21,9 @@
 #include "script/lua_float3.h"
 #include "script/lua_modules.h"
 #include "script/proxy_finalisers.h"
+#include "script/script_heap.h"
 #include "script/script_libraries.h"
+#include "script/script_report.h"
 #include "script/script_watch.h"
 #include "script/trampolines.h"
 
@@ -64,62 +66,32 @@ void loadAndRun(lua_State* state, const std::string& asset, const std::string& e
   lua_settop(state, 0);
 }
 
-// A stack overflow leaves some twenty thousand levels: the innermost and the outermost ten say
-// where it recursed and where it was called from.
-constexpr int kStackEndLines = 10;
-
-void logStackLevel(std::ostream& log, lua_State* state, int level) {
-  lua_Debug frame;
-  if (!lua_getstack(state, level, &frame)) return;
-  lua_getinfo(state, "Sln", &frame);
-  log << frame.short_src << "(" << frame.currentline << "): " << (frame.name ? frame.name : "?")
-      << '\n';
-}
-
-// The number of stack levels from `firstLevel` on. lua_getstack walks down from the innermost
-// level, so the end is found by doubling and halving rather than level by level.
-int stackDepth(lua_State* state, int firstLevel) {
-  lua_Debug frame;
-  if (!lua_getstack(state, firstLevel, &frame)) return 0;
-  int present = firstLevel, step = 1;
-  while (lua_getstack(state, present + step, &frame)) {
-    present += step;
-    step *= 2;
-  }
-  int absent = present + step;
-  while (absent - present > 1) {
-    const int middle = present + (absent - present) / 2;
-    (lua_getstack(state, middle, &frame) ? present : absent) = middle;
-  }
-  return present - firstLevel + 1;
-}
-
 // What the window program shows of a failed call besides its log; none by default.
 void (*failureShown)(const std::string& report) = nullptr;
 
 // Logs a failed call the way the panic handler does, from the stack level given up: the message
 // and one line per level, a deep stack's middle left out. Gives the lines logged.
 std::string logScriptError(lua_State* state, int firstLevel, const std::string& message) {
-  std::ostringstream log;
-  log << "Script error: " << message << '\n';
-  const int depth = stackDepth(state, firstLevel);
-  const bool cut = depth > 2 * kStackEndLines;
-  for (int i = 0; i < depth; ++i) {
-    if (cut && i == kStackEndLines) {
-      log << "(" << depth - 2 * kStackEndLines << " stack levels left out)\n";
-      i = depth - kStackEndLines;
-    }
-    logStackLevel(log, state, firstLevel + i);
-  }
-  kit::console() << log.str() << std::flush;
-  return log.str();
+  const std::string report = scriptErrorReport(state, firstLevel, message);
+  kit::console() << report << std::flush;
+  return report;
 }
 
 // What ends the process after a failed call's log: the frame runner's hook writes the frames it
-// drew, then the window program shows the report.
+// drew, then the window program shows the report. The script has failed by then: a stop while
+// the report is up is no script that did not stop.
 void showScriptError(const std::string& report) {
   kit::runProcessEndHook();
+  endScriptWork();
   if (failureShown) failureShown(report);
+}
+
+// Logs a report made elsewhere (a host exception's, where it was thrown) and ends the process
+// with status 1, as a failed call.
+[[noreturn]] void endWithReport(const std::string& report) {
+  kit::console() << report << std::flush;
+  showScriptError(report);
+  std::exit(EXIT_FAILURE);
 }
 
 // Logs a failed call from the stack level given up and ends the process with status 1.
@@ -136,9 +108,19 @@ void showScriptError(const std::string& report) {
 // stack still in place, and ends the process there: a catch-all anywhere between the host call
 // and main (the launcher has one) would otherwise take the error before it could be reported.
 // Level 0 is this handler itself. A host exception raised again by coroutine.wrap and a stop of
-// the scripts are no script's error: they pass on to the caller.
+// the scripts pass on to callOrDie, which reports the first with the lines made where it was
+// thrown.
 int failedCall(lua_State* state) {
   if (hostExceptionRaised(state) || scriptsStopping()) return 1;
+  // LuaJIT's own overflow of the Lua stack inside a C function (a __tostring that formats
+  // itself) carries no place: it is placed at the innermost Lua line, as one in Lua code is, or
+  // at the script when tail calls have left none.
+  if (lua_type(state, -1) == LUA_TSTRING &&
+      std::strcmp(lua_tostring(state, -1), "stack overflow") == 0) {
+    std::string place = innermostLuaPlace(state);
+    if (place.empty()) place = watchedScriptName(state) + ": ";
+    endWithScriptError(state, 1, place + "stack overflow");
+  }
   endWithScriptError(state, 1);
 }
 
@@ -157,12 +139,13 @@ void pushKeptFunction(lua_State* state, lua_CFunction function) {
 }
 
 // Calls the function that lies below `argCount` arguments on top of the stack; its results
-// replace it. A host function's exception that ended the call is rethrown to the caller as it
-// was (the application's catch-all logs it and exits 1; during setup it reaches the setup's
-// handler), and so is the stop of scripts that the application was asked to quit during, as
-// kit::app::Interrupted. Every other failure ends the process with exit status 1: a Lua error,
-// or calling a value that cannot be called, in the message handler; a memory error, which skips
-// the handler, here. Either way the stack is back where it was.
+// replace it. The stop of scripts that the application was asked to quit during is thrown to
+// the caller as kit::app::Interrupted (a host function's exception that it ran into, a nested
+// script's Interrupted, as that exception), and the stack is back where it was. Every other
+// failure ends the process with exit status 1: a Lua error, or calling a value that cannot be
+// called, in the message handler; a memory error, which skips the handler, here; a host
+// function's exception (a missing mesh, a shader that does not compile), which the message
+// handler does not see either, with the report made where it was thrown.
 void callOrDie(lua_State* state, int argCount, int results) {
   int function = lua_gettop(state) - argCount;
   pushKeptFunction(state, failedCall);
@@ -172,6 +155,7 @@ void callOrDie(lua_State* state, int argCount, int results) {
   int status = lua_pcall(state, argCount, results, function);
   if (status != 0) {
     std::exception_ptr failure = takeHostException(state);
+    if (failure && !scriptsStopping()) endWithReport(hostExceptionReport());
     // A memory error carries no position: the script's name says whose heap ran out.
     if (!failure && !scriptsStopping()) {
       if (status == LUA_ERRMEM)
@@ -298,8 +282,9 @@ bool pushArg(lua_State* state, char letter, const ScriptArg& arg) {
 
 }  // namespace
 
-Script::Script(const std::string& scriptName, ParamSet* params) : state(nullptr), name(scriptName) {
-  state = luaL_newstate();
+Script::Script(const std::string& scriptName, ParamSet* params, std::size_t heapBound)
+    : state(nullptr), name(scriptName) {
+  state = newBoundedState(heapBound);
   if (!state) throw std::bad_alloc();
   lua_atpanic(state, scriptPanic);
   watchScriptState(state, &name);
@@ -333,16 +318,22 @@ Script::Script(const std::string& scriptName, ParamSet* params) : state(nullptr)
 Script::~Script() {
   // lua_close would drop the error of a finaliser that the script wrote: those run first, as a
   // call of this script. A host function's exception has no caller left to reach here.
+  bool finalised = false;
   try {
     pushKeptFunction(state, finaliseProxies);
     callOrDie(state, 0, 0);
+    finalised = true;
   } catch (const kit::app::Interrupted&) {
   } catch (const std::exception& e) {
     endWithScriptError(state, 0, name + ": " + e.what());
   } catch (...) {
     endWithScriptError(state, 0, name + ": a host function failed in a finaliser");
   }
-  closeScriptState(state);
+  // Stopped half-way, the closing may still run finalisers of the script's own.
+  if (finalised)
+    closeFinalisedScriptState(state);
+  else
+    closeScriptState(state);
   scripts.erase(std::remove(scripts.begin(), scripts.end(), this), scripts.end());
 }
 
@@ -392,7 +383,10 @@ VoxelGrid* Script::takeVoxelGrid() {
 }
 
 int scriptPanic(lua_State* state) {
-  showScriptError(logScriptError(state, 0, errorText(state)));
+  // The host's own push into a full heap: as in a call, the name says whose heap it is.
+  std::string message = errorText(state);
+  if (message == "not enough memory") message = watchedScriptName(state) + ": " + message;
+  showScriptError(logScriptError(state, 0, message));
   // The library ends the process with status 1 once this returns.
   return 0;
 }

@@ -6,15 +6,17 @@
 // double r = s.callNumber("draw", "f", t);     // s text, v glm::vec3 (made by the script's float3)
 //
 // A missing asset leaves the constructor as kit::AssetLoadExc. Errors while a chunk loads or first
-// runs are logged and the script goes on without what it had not defined yet. An exception that
-// a host function throws (a missing mesh in mesh:new, a failing draw callback) and that ends a
-// chunk or a called function reaches the host's caller as that exception. Any other error in a
-// called function or while a global is read or written (a Lua error, a memory error, calling one
-// that is not defined) is logged as "Script error: ", the message and one line per stack level
-// (a deep stack's middle left out), and ends the process at once with exit status 1, whatever
-// C++ handlers lie between the call and main. Messages and stack lines name the script's file:
-// a function the script lacks gives "NAME has no function FUNCTION (attempt to call a nil
-// value)", a memory error "NAME: not enough memory".
+// runs are logged and the script goes on without what it had not defined yet; an exception that
+// a host function throws (a missing mesh in mesh:new) and that ends a chunk leaves the
+// constructor as that exception. Any error in a called function or while a global is read or
+// written (a Lua error, a memory error, calling one that is not defined, a host function's
+// exception) is logged as "Script error: ", the message and one line per stack level (a deep
+// stack's middle left out), and ends the process at once with exit status 1, whatever C++
+// handlers lie between the call and main. Messages and stack lines name the script's file: a
+// function the script lacks gives "NAME has no function FUNCTION (attempt to call a nil
+// value)", a memory error "NAME: not enough memory" (each script's Lua heap holds at most
+// kScriptHeapBytes, script/script_heap.h), a host exception "NAME:LINE: WHAT (in script NAME's
+// call FUNCTION)" placed at the line that called the host.
 // A script that the application's quit request stops (script/script_watch.h) ends its chunk or
 // call with kit::app::Interrupted instead. A format letter outside the set, or one whose argument
 // is missing or of another kind, throws the plain text (const char*) "Invalid format specified"
@@ -25,6 +27,8 @@
 #include <glm/vec3.hpp>
 #include <string>
 #include <vector>
+
+#include "script/script_heap.h"
 
 struct lua_State;
 struct VoxelGrid;
@@ -52,7 +56,8 @@ struct ScriptArg {
 
 class Script {
  public:
-  Script(const std::string& name, ParamSet* params);
+  // Tests give a smaller heap bound.
+  Script(const std::string& name, ParamSet* params, std::size_t heapBound = kScriptHeapBytes);
   ~Script();
   Script(const Script&) = delete;
   Script& operator=(const Script&) = delete;

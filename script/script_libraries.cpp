@@ -3,16 +3,49 @@
 #include "script/script_libraries.h"
 
 #include <cstring>
+#include <exception>
 #include <lua.hpp>
+#include <string>
 #include <utility>
 
+#include "kit/activity.h"
 #include "script/lua_class.h"
 #include "script/lua_modules.h"
 #include "script/object_bytes.h"
 #include "script/proxy_finalisers.h"
+#include "script/script_report.h"
 #include "script/script_watch.h"
 
 namespace {
+
+std::string& pendingReport() {
+  static std::string report;
+  return report;
+}
+
+// What a host exception says, whatever its type.
+std::string failureText(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (const char* text) {
+    return text;
+  } catch (...) {
+    return "a host function failed";
+  }
+}
+
+// The report of a failed call for the host exception, made where it was thrown, while the
+// script's stack is still there: placed at the script's line that asked, naming the calls it
+// happened in, with the stack lines from the C function that threw.
+std::string hostFailureReport(lua_State* state, const std::exception_ptr& failure) {
+  char calls[512];
+  kit::describeActivities(calls, sizeof calls);
+  std::string message = innermostLuaPlace(state) + failureText(failure);
+  if (calls[0]) message += std::string(" (") + calls + ")";
+  return scriptErrorReport(state, 0, message);
+}
 
 // Every C function a script calls runs through here. A Lua error raised inside (a foreign
 // exception to C++, for which current_exception() is null) passes on untouched. A script that
@@ -22,7 +55,10 @@ int keepHostException(lua_State* state, lua_CFunction function) {
   try {
     return function(state);
   } catch (...) {
-    if (std::exception_ptr thrown = std::current_exception()) pendingHostException() = thrown;
+    if (std::exception_ptr thrown = std::current_exception()) {
+      pendingHostException() = thrown;
+      pendingReport() = hostFailureReport(state, thrown);
+    }
     throw;
   }
 }
@@ -43,6 +79,10 @@ bool hostExceptionRaised(lua_State* state) {
   const std::size_t placed = sizeof kPlaced - 1;
   return std::strcmp(error, kPlain) == 0 ||
          (length > placed && std::strcmp(error + length - placed, kPlaced) == 0);
+}
+
+const std::string& hostExceptionReport() {
+  return pendingReport();
 }
 
 std::exception_ptr takeHostException(lua_State* state) {

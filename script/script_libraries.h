@@ -3,6 +3,7 @@
 #pragma once
 
 #include <exception>
+#include <string>
 
 struct lua_State;
 
@@ -21,3 +22,7 @@ void openScriptLibraries(lua_State* state);
 std::exception_ptr& pendingHostException();
 bool hostExceptionRaised(lua_State* state);
 std::exception_ptr takeHostException(lua_State* state);
+// The lines that report the last kept exception as a failed call of its script, made where it
+// was thrown: "Script error: SOURCE:LINE: WHAT (in script NAME's call FUNCTION)", WHAT its text,
+// then the stack lines from the C function that threw it.
+const std::string& hostExceptionReport();

@@ -16,6 +16,8 @@
 #include "kit/app/launcher.h"
 #include "kit/app/stop_deadline.h"
 #include "script/script.h"
+#include "script/script_heap.h"
+#include "script/script_report.h"
 
 namespace {
 
@@ -78,15 +80,7 @@ void watchStack(lua_State* state) {
   // The failed call's message handler is called down there too; an error in it would take the
   // place of the one it reports.
   if (lua_status(state) == LUA_ERRERR) return;
-  lua_Debug level;
-  for (int i = 0; lua_getstack(state, i, &level); ++i) {
-    lua_getinfo(state, "Sl", &level);
-    if (level.currentline > 0) {
-      lua_pushfstring(state, "%s:%d: stack overflow", level.short_src, level.currentline);
-      lua_error(state);
-    }
-  }
-  lua_pushliteral(state, "stack overflow");
+  lua_pushfstring(state, "%sstack overflow", innermostLuaPlace(state).c_str());
   lua_error(state);
 }
 
@@ -107,9 +101,14 @@ void enterScript(lua_State* state) {
   kit::app::setRunningScript(runningScripts.back()->c_str());
 }
 
+// Tells the stop deadline the innermost script that the main thread is in, none when empty.
+void tellRunningScript() {
+  kit::app::setRunningScript(runningScripts.empty() ? nullptr : runningScripts.back()->c_str());
+}
+
 void leaveScript() {
   runningScripts.pop_back();
-  kit::app::setRunningScript(runningScripts.empty() ? nullptr : runningScripts.back()->c_str());
+  tellRunningScript();
 }
 
 // Whether the scripts are to stop, deciding it when the outermost call has been busy for long
@@ -165,8 +164,26 @@ const std::string& watchedScriptName(lua_State* state) {
 
 void closeScriptState(lua_State* state) {
   enterScript(state);
-  lua_close(state);
+  closeBoundedState(state);
   leaveScript();
+}
+
+void closeFinalisedScriptState(lua_State* state) {
+  const HostWorkScope host;
+  closeBoundedState(state);
+}
+
+HostWorkScope::HostWorkScope() {
+  kit::app::setRunningScript(nullptr);
+}
+
+HostWorkScope::~HostWorkScope() {
+  tellRunningScript();
+}
+
+void endScriptWork() {
+  runningScripts.clear();
+  tellRunningScript();
 }
 
 void watchHostCall(lua_State* state) {

@@ -38,6 +38,25 @@ const std::string& watchedScriptName(lua_State* state);
 
 // Closes a watched state; its finalisers run as that script's work.
 void closeScriptState(lua_State* state);
+// Closes a watched state whose script's own finalisers have run or been dropped
+// (script/proxy_finalisers.h): what is left is the host's work, freeing the heap and running the
+// host's finalisers, which the stop deadline never cuts however long a big heap takes.
+void closeFinalisedScriptState(lua_State* state);
+
+// Brackets the host's own work inside a host call into a script (a full collection of a state
+// that is closing): the stop deadline does not count it, and the script's stretch starts again
+// after it.
+class HostWorkScope {
+ public:
+  HostWorkScope();
+  ~HostWorkScope();
+  HostWorkScope(const HostWorkScope&) = delete;
+  HostWorkScope& operator=(const HostWorkScope&) = delete;
+};
+
+// A failed call has been reported and the process ends once its report has been shown: no script
+// runs any more, so the stop deadline has nothing left to cut.
+void endScriptWork();
 
 // Before a C function that the script of `state` calls: raises the stop there once it is due.
 void watchHostCall(lua_State* state);

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -15,8 +16,10 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "geometry/voxel_grid.h"
+#include "kit/app/stop_deadline.h"
 #include "kit/asset_folders.h"
 #include "kit/console.h"
 #include "kit/data_source.h"
@@ -153,45 +156,79 @@ void throwingHostText() {
   throw "Duplicate parameter";
 }
 
-// An exception thrown by a host function inside a called script function (a missing mesh, a
-// failing callback, whatever it throws) reaches the host's caller as itself, every time, and
-// leaves the script's stack as it was.
-TEST_F(ScriptHostTest, HostExceptionsInCalledFunctionsReachTheCaller) {
-  write("fxDraw.s",
-        "function drawMissing(t) m = mesh:new('noSuchMesh') end\n"
-        "function drawThrowing() hostThrow() end\n"
-        "function drawThrowingText() hostThrowText() end\n"
-        "function deeper() drawMissing(1) end\n"
-        "function drawWrapped() coroutine.wrap(function() hostThrow() end)() end\n"
-        "function drawWrappedTwice()\n"
-        "  coroutine.wrap(function() coroutine.wrap(drawMissing)(1) end)()\n"
-        "end\n"
-        "function fine() return 3 end\n");
+Script* hostEffect = nullptr;
+void drawHostEffect(float, float, int, int) {
+  hostEffect->call("update", "");
+}
+
+// The script's function `function` called from the host, under a catch-all as the show's frames
+// run under the launcher's; "nested" is fxDraw.s's update called from the timeline's draw.
+void callThrowing(const char* function) {
   Script script("fxDraw.s", nullptr);
   setHostFunction(script.state, "hostThrow", throwingHost);
   setHostFunction(script.state, "hostThrowText", throwingHostText);
-  const int top = lua_gettop(script.state);
-  for (int round = 0; round < 3; ++round) {
-    EXPECT_THROW(script.callNumber("drawMissing", "f", 1.0), kit::AssetLoadExc);
-    EXPECT_THROW(script.call("deeper", ""), kit::AssetLoadExc);
-    EXPECT_THROW(script.call("drawWrappedTwice", ""), kit::AssetLoadExc);
-    for (const char* function : {"drawThrowing", "drawWrapped"}) {
-      try {
-        script.call(function, "");
-        ADD_FAILURE() << function << ": no exception";
-      } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "host failed") << function;
-      }
+  try {
+    if (std::string(function) != "nested") {
+      script.call(function, "");
+      return;
     }
-    try {
-      script.call("drawThrowingText", "");
-      ADD_FAILURE() << "no exception";
-    } catch (const char* text) {
-      EXPECT_STREQ(text, "Duplicate parameter");
-    }
-    EXPECT_EQ(lua_gettop(script.state), top) << "round " << round;
+    Script timeline("fxTimeline.s", nullptr);
+    hostEffect = &script;
+    setHostFunction(timeline.state, "drawEffect", drawHostEffect);
+    timeline.call("draw", "");
+  } catch (...) {
+    std::cerr << "reached the caller" << std::endl;
   }
-  EXPECT_EQ(script.callNumber("fine", ""), 3.0);
+}
+
+// An exception thrown by a host function inside a called script function (a missing mesh, a
+// failing callback, whatever it throws) is that script's failed call: placed at the script's line
+// that asked, naming the calls it happened in, with the stack lines from the host function. One
+// that the script catches itself is no failure.
+TEST_F(ScriptHostTest, HostExceptionsInCalledFunctionsAreThatScriptsFailedCalls) {
+  write("fxDraw.s",
+        "function drawMissing() m = mesh:new('noSuchMesh') end\n"
+        "function drawThrowing() hostThrow() end\n"
+        "function drawThrowingText() hostThrowText() end\n"
+        "function deeper() drawMissing() end\n"
+        "function drawWrapped() coroutine.wrap(function() hostThrow() end)() end\n"
+        "function update() drawMissing() end\n"
+        "function caught() return pcall(mesh.new, mesh, 'noSuchMesh') and 1 or 2 end\n");
+  write("fxTimeline.s", "function draw()\n  drawEffect(1, 2, 3, 4)\nend\n");
+  struct Case {
+    const char* function;
+    const char* lines;
+  };
+  const Case cases[] = {
+      {"drawMissing",
+       "Script error: fxDraw\\.s:1: Asset not found: noSuchMesh\\.obj \\(in script fxDraw\\.s's "
+       "call drawMissing\\)\n\\[C\\]\\(-1\\): new\nfxDraw\\.s\\(1\\): \\?\n"},
+      {"drawThrowing",
+       "Script error: fxDraw\\.s:2: host failed \\(in script fxDraw\\.s's call drawThrowing\\)\n"
+       "\\[C\\]\\(-1\\): hostThrow\nfxDraw\\.s\\(2\\): \\?\n"},
+      {"drawThrowingText", "Script error: fxDraw\\.s:3: Duplicate parameter \\(in script"},
+      {"deeper",
+       "Script error: fxDraw\\.s:1: Asset not found: noSuchMesh\\.obj \\(in script fxDraw\\.s's "
+       "call deeper\\)\n\\[C\\]\\(-1\\): new\nfxDraw\\.s\\(1\\): drawMissing\nfxDraw\\.s\\(4\\): "
+       "\\?\n"},
+      // Inside a coroutine the lines are the coroutine's, where the host was asked.
+      {"drawWrapped",
+       "Script error: fxDraw\\.s:5: host failed \\(in script fxDraw\\.s's call "
+       "drawWrapped\\)\n\\[C\\]\\(-1\\): hostThrow\nfxDraw\\.s\\(5\\): \\?\n"},
+      // The innermost script's own call fails: the timeline's draw that called it is named too.
+      {"nested",
+       "Script error: fxDraw\\.s:1: Asset not found: noSuchMesh\\.obj \\(in script fxDraw\\.s's "
+       "call update, in script fxTimeline\\.s's call draw\\)\n\\[C\\]\\(-1\\): new\n"
+       "fxDraw\\.s\\(1\\): drawMissing\nfxDraw\\.s\\(6\\): \\?\n"},
+  };
+  kit::setConsoleStream(nullptr);
+  for (const Case& c : cases)
+    EXPECT_EXIT(callThrowing(c.function), ::testing::ExitedWithCode(1), std::string("\n") + c.lines)
+        << c.function;
+  kit::setConsoleStream(&log);
+  Script script("fxDraw.s", nullptr);
+  const int top = lua_gettop(script.state);
+  EXPECT_EQ(script.callNumber("caught", ""), 2.0);
   EXPECT_EQ(lua_gettop(script.state), top);
 }
 
@@ -567,6 +604,60 @@ TEST_F(ScriptHostTest, FinaliserErrorsAtCloseAreThatScriptsFailedCall) {
   EXPECT_EQ(log.str(), "dropped\nsecond\nfirst\n");
 }
 
+// A host object whose finaliser takes 0.4 s, as freeing a big heap or many host objects may.
+int slowFinaliser(lua_State*) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  return 0;
+}
+int newSlowHostObject(lua_State* state) {
+  lua_newuserdata(state, 1);
+  lua_createtable(state, 0, 1);
+  lua_pushcfunction(state, slowFinaliser);
+  lua_setfield(state, -2, "__gc");
+  lua_setmetatable(state, -2);
+  return 1;
+}
+
+// A stop has been asked for when the script is closed, as at the shutdown after a signal.
+void closeAfterAStop() {
+  kit::app::startStopDeadline();
+  {
+    Script script("fxClosing.s", nullptr);
+    lua_pushcfunction(script.state, newSlowHostObject);
+    lua_setglobal(script.state, "slowHostObject");
+    script.call("update", "");
+    kit::app::requestStopDeadline();
+  }
+  std::cerr << "closed" << std::endl;
+  std::exit(0);
+}
+
+// The stop deadline cuts what the script's own code does at its close, never the host's work:
+// the collection of its heap and the host's finalisers, however long they take.
+TEST_F(ScriptHostTest, ClosingAfterAStopCutsOnlyTheScriptsOwnFinalisers) {
+  struct Case {
+    const char* source;
+    int status;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"function update()\n  kept = {}\n  for i = 1, 3 do kept[i] = slowHostObject() end\n"
+       "  for i = 1, 3 do slowHostObject() end\nend\n",
+       0, "\nclosed\n$"},
+      {"function update() kept = newproxy(true) getmetatable(kept).__gc = function() while true "
+       "do end end end\n",
+       1, "\nScript fxClosing\\.s did not stop; the process ends at once\n$"},
+      {"function update() collectgarbage('stop') local p = newproxy(true) getmetatable(p).__gc = "
+       "function() while true do end end end\n",
+       1, "\nScript fxClosing\\.s did not stop; the process ends at once\n$"},
+  };
+  kit::setConsoleStream(nullptr);
+  for (const Case& c : cases) {
+    write("fxClosing.s", c.source);
+    EXPECT_EXIT(closeAfterAStop(), ::testing::ExitedWithCode(c.status), c.output) << c.source;
+  }
+}
+
 void keepGridsEveryUpdate() {
   Script script("fxHoarder.s", nullptr);
   for (int frame = 0; frame < 100; ++frame) script.call("update", "");
@@ -603,6 +694,45 @@ TEST_F(ScriptHostTest, MemoryErrorInACallEndsTheProcess) {
               "\nScript error: fxHog\\.s: not enough memory\n");
 }
 
+constexpr std::size_t kSmallHeap = std::size_t(32) << 20;
+
+void updateHeapHog() {
+  Script script("fxHog.s", nullptr, kSmallHeap);
+  script.call("update", "");
+}
+
+// Each script's heap has a bound (1 GiB in the show, smaller here): a script that keeps what it
+// makes fails there with its name, whatever it keeps, without an outside limit on the process.
+TEST_F(ScriptHostTest, HeapPastItsBoundIsAFailedCallNamingTheScript) {
+  const char* const growths[] = {
+      "function update() local k = {} local i = 0 while true do i = i + 1 k[i] = {i, i} end end\n",
+      "function update() local s = 'x' while true do s = s .. s end end\n",
+      "kept = {}\nfunction update() for i = 1, 1e9 do kept[#kept + 1] = tostring(i) end end\n",
+      "function update() coroutine.wrap(function() local k = {} while true do k[#k + 1] = {} end "
+      "end)() end\n",
+  };
+  kit::setConsoleStream(nullptr);
+  for (const char* growth : growths) {
+    write("fxHog.s", growth);
+    EXPECT_EXIT(updateHeapHog(), ::testing::ExitedWithCode(1),
+                "\nScript error: fxHog\\.s: not enough memory\n")
+        << growth;
+  }
+}
+
+// What the script drops is collected as it goes: garbage made far past the bound in all does not
+// fail, and the heap's count comes back down.
+TEST_F(ScriptHostTest, GarbageDoesNotAddUpToTheHeapBound) {
+  write("fxChurn.s", "function update() for i = 1, 100000 do local t = {i, i, i} end end\n");
+  Script script("fxChurn.s", nullptr, kSmallHeap);
+  const std::size_t before = boundedStateBytes(script.state);
+  for (int frame = 0; frame < 100; ++frame) script.call("update", "");
+  lua_gc(script.state, LUA_GCCOLLECT, 0);
+  EXPECT_LT(boundedStateBytes(script.state), before + (std::size_t(1) << 20));
+  EXPECT_GT(boundedStatePeakBytes(script.state), before);
+  EXPECT_LT(boundedStatePeakBytes(script.state), kSmallHeap);
+}
+
 TEST_F(ScriptHostTest, PanicHandlerLogsTheErrorAndReturns) {
   write("fxA.s", "");
   Script script("fxA.s", nullptr);
@@ -610,6 +740,11 @@ TEST_F(ScriptHostTest, PanicHandlerLogsTheErrorAndReturns) {
   lua_pushstring(script.state, "out of memory");
   EXPECT_EQ(scriptPanic(script.state), 0);
   EXPECT_EQ(log.str(), "Script error: out of memory\n");
+  // The library's own memory error, from a push of the host's into a full heap, names the script.
+  log.str("");
+  lua_pushstring(script.state, "not enough memory");
+  EXPECT_EQ(scriptPanic(script.state), 0);
+  EXPECT_EQ(log.str(), "Script error: fxA.s: not enough memory\n");
 }
 
 }  // namespace

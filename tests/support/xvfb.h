@@ -19,6 +19,15 @@ void typeIntoWindowWhenShown(const std::string& title, const std::string& keys);
 void typeIntoWindowWhenShownSaying(const std::string& title, const std::string& line,
                                    const std::string& keys);
 
+// As typeIntoWindowWhenShownSaying, with the pointer moved off the window instead of over it,
+// and the window not given the keyboard: the keys reach it only if it took the focus itself.
+void pressUnfocusedWhenShownSaying(const std::string& title, const std::string& line,
+                                   const std::string& keys);
+
+// Once a visible window named `title` exists, writes `line` to standard error as above and sends
+// `signal` to the calling process half a second later.
+void signalWhenWindowShownSaying(const std::string& title, const std::string& line, int signal);
+
 // Presses `key` in the background, the same way, every half second until that window has gone:
 // for a window whose program may not be looking at its keys yet when the first press arrives.
 void pressUntilWindowCloses(const std::string& title, const std::string& key);

@@ -310,10 +310,35 @@ TEST(BadInputTest, ScriptFailuresAreLoggedAndAFailedCallEndsTheShow) {
        {quoted("Script error: demo.s:3: attempt to index local 'x' (a nil value)"),
         quoted("demo.s(3): ?")},
        1},
+      // Placed at the line that asked the host, naming the call, with the stack lines.
       {"host failure inside a call",
-       {{"demo.s", "function draw(t) m = mesh:new('noSuchMesh') end\n"}},
-       {"Application error: Asset not found: noSuchMesh\\.obj"},
+       {{"demo.s", "function draw(t)\n  m = mesh:new('noSuchMesh')\nend\n"}},
+       {quoted("Script error: demo.s:2: Asset not found: noSuchMesh.obj (in script demo.s's call "
+               "draw)"),
+        quoted("[C](-1): new"), quoted("demo.s(2): ?")},
        1},
+      {"shader that does not compile, made in draw",
+       {{"demo.s", "function draw(t)\n  s = shader:new('postCopy.vert', 'broken.frag', '')\nend\n"},
+        {"broken.frag", "void main() { oops }\n"}},
+       {quoted("Script error: demo.s:2: FRAGMENT: broken.frag:") + ".*"},
+       1,
+       true},
+      // LuaJIT's own overflow of the Lua stack inside a C function carries no place of its own:
+      // the innermost Lua line is the __tostring's, or with its tail call the line that asked.
+      {"stack overflow through __tostring",
+       {{"demo.s",
+         "local t = setmetatable({}, {__tostring = function(self) return (string.format('%s', "
+         "self)) end})\nfunction draw(t0)\n  local s = string.format('%s', t)\nend\n"}},
+       {quoted("Script error: demo.s:1: stack overflow")},
+       1,
+       true},
+      {"stack overflow through __tostring's tail call",
+       {{"demo.s",
+         "local t = setmetatable({}, {__tostring = function(self) return string.format('%s%s', "
+         "'x', self) end})\nfunction draw(t0)\n  local s = string.format('%s', t)\nend\n"}},
+       {quoted("Script error: demo.s:3: stack overflow")},
+       1,
+       true},
       {"stack overflow in an effect's update",
        {{"fxSplotches.s", editedScript("fxSplotches.s",
                                        "local function f(n) return 1 + f(n + 1) "
