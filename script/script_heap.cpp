@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <lua.hpp>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -30,6 +32,12 @@ void* countingAlloc(void* data, void* block, std::size_t oldSize, std::size_t si
   return result;
 }
 
+// Every open state's count. A failed call ends the process with its state open, and the count
+// is otherwise reached only from the library's own arena, which a leak check does not look in;
+// the list itself is never destroyed, so that it still holds them when the check runs at exit.
+std::mutex heapsMutex;
+std::vector<Heap*>& openHeaps = *new std::vector<Heap*>;
+
 Heap* heapOf(lua_State* state) {
   void* data = nullptr;
   return lua_getallocf(state, &data) == countingAlloc ? static_cast<Heap*>(data) : nullptr;
@@ -46,6 +54,8 @@ lua_State* newBoundedState(std::size_t bound) {
   heap->bytes = heap->peak = std::size_t(lua_gc(state, LUA_GCCOUNT, 0)) * 1024 +
                              std::size_t(lua_gc(state, LUA_GCCOUNTB, 0));
   lua_setallocf(state, countingAlloc, heap);
+  std::lock_guard<std::mutex> lock(heapsMutex);
+  openHeaps.push_back(heap);
   return state;
 }
 
@@ -63,5 +73,10 @@ void closeBoundedState(lua_State* state) {
   Heap* heap = heapOf(state);
   if (heap) lua_setallocf(state, heap->library, heap->libraryData);
   lua_close(state);
+  if (!heap) return;
+  {
+    std::lock_guard<std::mutex> lock(heapsMutex);
+    openHeaps.erase(std::remove(openHeaps.begin(), openHeaps.end(), heap), openHeaps.end());
+  }
   delete heap;
 }
