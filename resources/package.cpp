@@ -99,6 +99,10 @@ std::string preciseTime(std::int64_t seconds, std::uint32_t nanoseconds) {
   return std::to_string(seconds) + fraction;
 }
 
+bool sameStamp(const kit::FileStamp& a, const kit::FileStamp& b) {
+  return a.seconds == b.seconds && a.nanoseconds == b.nanoseconds && a.size == b.size;
+}
+
 // A loose file's time and a recorded one, as the log shows them: to the nanosecond when they
 // fall in the same second (the texts are left as they are otherwise).
 void showWithinASecond(const kit::FileStamp& loose, const StoredTime& stored,
@@ -481,9 +485,7 @@ bool madeFromAnotherSource(const std::string& assetName, const kit::FileStamp& s
   kit::FileStamp made, loose;
   const bool hasLoose = !kit::findAsset(assetName, &loose).empty();
   if (packageSourceStamp(assetName, made)) {
-    if (made.seconds != source.seconds || made.nanoseconds != source.nanoseconds ||
-        made.size != source.size)
-      return true;
+    if (!sameStamp(made, source)) return true;
     // A loose copy other than the one stored was made elsewhere (a run without the package, or
     // by hand), from a source the package does not know.
     auto it = storedTimes.find(assetName);
