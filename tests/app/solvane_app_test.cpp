@@ -14,6 +14,7 @@
 #include <fstream>
 #include <lua.hpp>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -73,10 +74,16 @@ TEST(SolvaneAppTest, KeysSeekByTheirStepsAndQuit) {
 class SolvaneAppRunTest : public ::testing::Test {
  protected:
   // Notes in the fixture whether the timeline still existed when shutdown began (the object
-  // itself is deleted before launch returns).
+  // itself is deleted before launch returns), and when SDL's event queue may take events from
+  // another thread: from setup, once the window is open, until shutdown, before it closes.
   struct RecordingApp : SolvaneApp {
     explicit RecordingApp(SolvaneAppRunTest* test) : test(test) {}
+    void setup() override {
+      test->setWindowOpen(true);
+      SolvaneApp::setup();
+    }
     void shutdown() override {
+      test->setWindowOpen(false);
       test->shutdownRan = true;
       test->shutdownSawScript = mainScript != nullptr;
       test->zipperBallSetUp = zipperScript && zipperShader && bladeMesh;
@@ -145,7 +152,20 @@ class SolvaneAppRunTest : public ::testing::Test {
     return kit::app::launch(std::move(owned), options);
   }
 
+  void setWindowOpen(bool open) {
+    std::lock_guard<std::mutex> lock(windowMutex);
+    windowOpen = open;
+  }
+  // Does what `stop` does while the window is open: SDL's queue cannot take an event from
+  // another thread while it is being made or torn down.
+  void whileWindowOpen(void (*stop)()) {
+    std::lock_guard<std::mutex> lock(windowMutex);
+    if (windowOpen) stop();
+  }
+
   fs::path dir, startedIn;
+  std::mutex windowMutex;
+  bool windowOpen = false;
   std::ostringstream log;
   RecordingApp* app = nullptr;
   bool shutdownRan = false;
@@ -264,7 +284,7 @@ TEST_F(SolvaneAppRunTest, LoopingScriptIsInterruptedByTheCloseBoxTheKeysAndSigna
     std::thread user([&] {
       while (!ended) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        c.stop();
+        whileWindowOpen(c.stop);
       }
     });
     const int status = run(0.0f, 1.0 / 60, 3);
