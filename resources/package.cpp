@@ -103,6 +103,15 @@ bool sameStamp(const kit::FileStamp& a, const kit::FileStamp& b) {
   return a.seconds == b.seconds && a.nanoseconds == b.nanoseconds && a.size == b.size;
 }
 
+// Whether the package's record of the asset's loose file is that of `loose`, to the nanosecond
+// and byte: the stream was stored from the loose file as it is now.
+bool recordedAs(const std::string& assetName, const kit::FileStamp& loose) {
+  auto it = storedTimes.find(assetName);
+  return it != storedTimes.end() && it->second.exact &&
+         sameStamp(loose,
+                   kit::FileStamp{it->second.seconds, it->second.nanoseconds, it->second.size});
+}
+
 // A loose file's time and a recorded one, as the log shows them: to the nanosecond when they
 // fall in the same second (the texts are left as they are otherwise).
 void showWithinASecond(const kit::FileStamp& loose, const StoredTime& stored,
@@ -488,10 +497,7 @@ bool madeFromAnotherSource(const std::string& assetName, const kit::FileStamp& s
     if (!sameStamp(made, source)) return true;
     // A loose copy other than the one stored was made elsewhere (a run without the package, or
     // by hand), from a source the package does not know.
-    auto it = storedTimes.find(assetName);
-    return canRecord && hasLoose &&
-           (it == storedTimes.end() || !it->second.exact || it->second.seconds != loose.seconds ||
-            it->second.nanoseconds != loose.nanoseconds || it->second.size != loose.size);
+    return canRecord && hasLoose && !recordedAs(assetName, loose);
   }
   if (canRecord) return true;
   if (!hasLoose) return false;
@@ -500,14 +506,8 @@ bool madeFromAnotherSource(const std::string& assetName, const kit::FileStamp& s
 }
 
 void recordPackageSource(const std::string& assetName, const kit::FileStamp& source) {
-  auto it = storedTimes.find(assetName);
   kit::FileStamp loose;
-  if (!canWrite() || it == storedTimes.end() || !it->second.exact ||
-      kit::findAsset(assetName, &loose).empty())
-    return;
-  const StoredTime& stored = it->second;
-  if (stored.seconds != loose.seconds || stored.nanoseconds != loose.nanoseconds ||
-      stored.size != loose.size)
+  if (!canWrite() || kit::findAsset(assetName, &loose).empty() || !recordedAs(assetName, loose))
     return;
   recordTime(sourceRecordName(assetName),
              StoredTime{source.seconds, true, source.nanoseconds, source.size});
